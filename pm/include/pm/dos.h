@@ -1,0 +1,33 @@
+// Kernel services: the process-wide critical section, RAM semaphores and
+// thread priority.
+#pragma once
+
+#include "pm/os2def.h"
+
+inline constexpr USHORT NO_ERROR = 0;
+inline constexpr USHORT ERROR_INVALID_PARAMETER = 87;
+inline constexpr USHORT ERROR_SEM_TIMEOUT = 121;
+inline constexpr USHORT ERROR_NOT_LOCKED = 158;
+inline constexpr USHORT ERROR_INVALID_THREADID = 309;
+
+// The critical section nests. A thread may hold it across messages and while
+// it blocks; every other thread that enters it waits until the count of
+// outstanding entries returns to zero.
+USHORT DosEnterCritSec(void);
+USHORT DosExitCritSec(void);
+
+// RAM semaphores: manual-reset events on a caller-owned 32-bit word.
+inline constexpr LONG SEM_INDEFINITE_WAIT = -1;
+inline constexpr LONG SEM_IMMEDIATE_RETURN = 0;
+USHORT DosSemSet(HSEM hsem);
+USHORT DosSemClear(HSEM hsem);
+// Blocks until the semaphore is clear, or for at most `timeout` milliseconds.
+USHORT DosSemWait(HSEM hsem, LONG timeout);
+
+inline constexpr USHORT PRTYS_PROCESS = 0;
+inline constexpr USHORT PRTYS_PROCESSTREE = 1;
+inline constexpr USHORT PRTYS_THREAD = 2;
+inline constexpr USHORT PRTYC_NOCHANGE = 0;
+inline constexpr USHORT PRTYC_IDLETIME = 1;
+inline constexpr USHORT PRTYC_REGULAR = 2;
+USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id);

@@ -1,0 +1,197 @@
+// Window manager: anchor blocks, message queues and the loop, window classes,
+// the standard frame, painting, mouse capture, system values, message boxes,
+// modal dialogs and their items.
+#pragma once
+
+#include "pm/os2def.h"
+
+typedef MRESULT (*PFNWP)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+
+inline constexpr HWND HWND_DESKTOP = 1;
+inline constexpr HWND HWND_OBJECT = 2;
+
+// Messages.
+inline constexpr USHORT WM_NULL = 0x0000;
+inline constexpr USHORT WM_CREATE = 0x0001;
+inline constexpr USHORT WM_DESTROY = 0x0002;
+inline constexpr USHORT WM_ENABLE = 0x0004;
+inline constexpr USHORT WM_SHOW = 0x0005;
+inline constexpr USHORT WM_MOVE = 0x0006;
+inline constexpr USHORT WM_SIZE = 0x0007;
+inline constexpr USHORT WM_ACTIVATE = 0x000D;
+inline constexpr USHORT WM_SETFOCUS = 0x000F;
+inline constexpr USHORT WM_COMMAND = 0x0020;
+inline constexpr USHORT WM_SYSCOMMAND = 0x0021;
+inline constexpr USHORT WM_PAINT = 0x0023;
+inline constexpr USHORT WM_TIMER = 0x0024;
+inline constexpr USHORT WM_CLOSE = 0x0029;
+inline constexpr USHORT WM_QUIT = 0x002A;
+inline constexpr USHORT WM_CONTROL = 0x0030;
+inline constexpr USHORT WM_INITDLG = 0x003B;
+inline constexpr USHORT WM_MOUSEMOVE = 0x0070;
+inline constexpr USHORT WM_BUTTON1DOWN = 0x0071;
+inline constexpr USHORT WM_BUTTON1UP = 0x0072;
+inline constexpr USHORT WM_BUTTON1DBLCLK = 0x0073;
+inline constexpr USHORT WM_BUTTON2DOWN = 0x0074;
+inline constexpr USHORT WM_BUTTON2UP = 0x0075;
+inline constexpr USHORT WM_BUTTON2DBLCLK = 0x0076;
+inline constexpr USHORT WM_BUTTON3DOWN = 0x0077;
+inline constexpr USHORT WM_BUTTON3UP = 0x0078;
+inline constexpr USHORT WM_BUTTON3DBLCLK = 0x0079;
+inline constexpr USHORT WM_CHAR = 0x007A;
+inline constexpr USHORT WM_USER = 0x1000;
+
+// WM_CHAR flags (low word of mp1); mp2 holds the character (low) and the
+// virtual key (high).
+inline constexpr USHORT KC_CHAR = 0x0001;
+inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
+inline constexpr USHORT KC_SCANCODE = 0x0004;
+inline constexpr USHORT KC_SHIFT = 0x0008;
+inline constexpr USHORT KC_CTRL = 0x0010;
+inline constexpr USHORT KC_ALT = 0x0020;
+inline constexpr USHORT KC_KEYUP = 0x0040;
+inline constexpr USHORT KC_PREVDOWN = 0x0080;
+
+struct QMSG {
+    HWND hwnd;
+    USHORT msg;
+    MPARAM mp1;
+    MPARAM mp2;
+    ULONG time;
+    POINTL ptl;
+};
+typedef QMSG* PQMSG;
+
+// Anchor blocks and queues.
+HAB WinInitialize(USHORT options);
+BOOL WinTerminate(HAB hab);
+HMQ WinCreateMsgQueue(HAB hab, SHORT queueSize);
+BOOL WinDestroyMsgQueue(HMQ hmq);
+BOOL WinGetMsg(HAB hab, PQMSG qmsg, HWND filter, USHORT first, USHORT last);
+MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg);
+// Safe from any thread; wakes the queue's thread.
+BOOL WinPostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+
+// Classes and windows.
+inline constexpr ULONG CS_MOVENOTIFY = 0x00000001;
+inline constexpr ULONG CS_SIZEREDRAW = 0x00000004;
+BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP proc, ULONG style, USHORT cbWindowData);
+
+inline constexpr ULONG WS_VISIBLE = 0x80000000;
+inline constexpr ULONG WS_DISABLED = 0x40000000;
+inline constexpr ULONG WS_CLIPCHILDREN = 0x20000000;
+inline constexpr ULONG WS_CLIPSIBLINGS = 0x10000000;
+inline constexpr ULONG WS_PARENTCLIP = 0x08000000;
+inline constexpr ULONG WS_SAVEBITS = 0x04000000;
+inline constexpr ULONG WS_SYNCPAINT = 0x02000000;
+inline constexpr ULONG WS_GROUP = 0x00010000;
+inline constexpr ULONG WS_TABSTOP = 0x00020000;
+
+inline constexpr ULONG FCF_TITLEBAR = 0x00000001;
+inline constexpr ULONG FCF_SYSMENU = 0x00000002;
+inline constexpr ULONG FCF_MENU = 0x00000004;
+inline constexpr ULONG FCF_SIZEBORDER = 0x00000008;
+inline constexpr ULONG FCF_MINBUTTON = 0x00000010;
+inline constexpr ULONG FCF_MAXBUTTON = 0x00000020;
+inline constexpr ULONG FCF_MINMAX = FCF_MINBUTTON | FCF_MAXBUTTON;
+inline constexpr ULONG FCF_DLGBORDER = 0x00000100;
+inline constexpr ULONG FCF_SHELLPOSITION = 0x00000400;
+inline constexpr ULONG FCF_TASKLIST = 0x00000800;
+inline constexpr ULONG FCF_ICON = 0x00004000;
+inline constexpr ULONG FCF_ACCELTABLE = 0x00008000;
+inline constexpr ULONG FS_DLGBORDER = 0x00000080;
+
+// Creates a frame with the parts the flags name and a client of the given
+// class; the client's WM_CREATE runs inside. Returns 0 if the client refused.
+HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ clientClass, PCSZ title,
+                        ULONG clientStyle, HMODULE module, USHORT resourceId, PHWND clientWindow);
+// Destroys the window and its children; their WM_DESTROY runs before it returns.
+BOOL WinDestroyWindow(HWND hwnd);
+HWND WinWindowFromID(HWND parent, USHORT id);
+BOOL WinEnableWindow(HWND hwnd, BOOL enable);
+BOOL WinSetFocus(HWND desktop, HWND hwnd);
+
+// Painting.
+BOOL WinInvalidateRect(HWND hwnd, PRECTL rect, BOOL includeChildren);
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL update);
+BOOL WinEndPaint(HPS hps);
+HDC WinOpenWindowDC(HWND hwnd);
+BOOL WinInvertRect(HPS hps, PRECTL rect);
+
+// Mouse capture: every mouse message goes to `hwnd` (0 releases it).
+BOOL WinSetCapture(HWND desktop, HWND hwnd);
+
+// System values.
+inline constexpr SHORT SV_CXSCREEN = 20;
+inline constexpr SHORT SV_CYSCREEN = 21;
+inline constexpr SHORT SV_CYMENU = 35;
+inline constexpr SHORT SV_CXFULLSCREEN = 36;
+inline constexpr SHORT SV_CYFULLSCREEN = 37;
+LONG WinQuerySysValue(HWND desktop, SHORT index);
+
+// Message boxes.
+inline constexpr USHORT MB_OK = 0x0000;
+inline constexpr USHORT MB_OKCANCEL = 0x0001;
+inline constexpr USHORT MB_ICONQUESTION = 0x0010;
+inline constexpr USHORT MB_ICONEXCLAMATION = 0x0020;
+inline constexpr USHORT MB_ICONASTERISK = 0x0030;
+inline constexpr USHORT MB_INFORMATION = MB_ICONASTERISK;
+inline constexpr USHORT MB_ICONHAND = 0x0040;
+inline constexpr USHORT MB_APPLMODAL = 0x0000;
+inline constexpr USHORT MB_MOVEABLE = 0x4000;
+inline constexpr USHORT MBID_OK = 1;
+inline constexpr USHORT MBID_CANCEL = 2;
+inline constexpr USHORT MBID_ERROR = 0xFFFF;
+USHORT WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, USHORT id, USHORT style);
+
+// Resources.
+inline constexpr USHORT RT_POINTER = 1;
+inline constexpr USHORT RT_BITMAP = 2;
+inline constexpr USHORT RT_MENU = 3;
+inline constexpr USHORT RT_DIALOG = 4;
+
+// Menus.
+inline constexpr USHORT MIS_TEXT = 0x0001;
+inline constexpr USHORT MIS_BITMAP = 0x0002;
+inline constexpr USHORT MIS_SEPARATOR = 0x0004;
+inline constexpr USHORT MIS_SUBMENU = 0x0010;
+inline constexpr USHORT MIA_CHECKED = 0x2000;
+inline constexpr USHORT MIA_DISABLED = 0x4000;
+
+// Dialogs.
+inline constexpr USHORT DID_OK = 1;
+inline constexpr USHORT DID_CANCEL = 2;
+// Runs a modal dialog built from template `id`; returns its dismissal value.
+USHORT WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID createParams);
+BOOL WinDismissDlg(HWND hwndDlg, USHORT result);
+MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, USHORT id, USHORT msg, MPARAM mp1, MPARAM mp2);
+BOOL WinSetDlgItemText(HWND hwndDlg, USHORT id, PCSZ text);
+// Copies at most size - 1 characters and a NUL; returns the count copied.
+USHORT WinQueryDlgItemText(HWND hwndDlg, USHORT id, SHORT size, PSZ buffer);
+BOOL WinSetDlgItemShort(HWND hwndDlg, USHORT id, USHORT value, BOOL isSigned);
+BOOL WinQueryDlgItemShort(HWND hwndDlg, USHORT id, PSHORT result, BOOL isSigned);
+
+// Control classes, named by index in templates.
+inline constexpr USHORT WC_FRAME_INDEX = 1;
+inline constexpr USHORT WC_BUTTON_INDEX = 3;
+inline constexpr USHORT WC_STATIC_INDEX = 5;
+inline constexpr USHORT WC_ENTRYFIELD_INDEX = 6;
+
+// Control styles and messages.
+inline constexpr ULONG SS_TEXT = 0x0001;
+inline constexpr ULONG SS_ICON = 0x0003;
+inline constexpr ULONG DT_LEFT = 0x0000;
+inline constexpr ULONG DT_CENTER = 0x0100;
+inline constexpr ULONG ES_LEFT = 0x0000;
+inline constexpr ULONG ES_AUTOSCROLL = 0x0004;
+inline constexpr ULONG ES_MARGIN = 0x0008;
+inline constexpr ULONG BS_PUSHBUTTON = 0x0000;
+inline constexpr ULONG BS_AUTORADIOBUTTON = 0x0004;
+inline constexpr ULONG BS_DEFAULT = 0x0400;
+inline constexpr USHORT BM_SETCHECK = 0x0125;
+inline constexpr USHORT BM_QUERYCHECK = 0x0124;
+inline constexpr USHORT EM_SETTEXTLIMIT = 0x0143;
+inline constexpr USHORT BN_CLICKED = 1;

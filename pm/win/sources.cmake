@@ -1,0 +1,3 @@
+target_sources(pm PRIVATE
+    win/anchor.cpp
+)
