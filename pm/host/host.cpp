@@ -1,0 +1,1 @@
+// The host side of the layer: everything here may use Qt.
