@@ -1,3 +1,4 @@
 target_sources(pm PRIVATE
     win/anchor.cpp
+    win/layer.cpp
 )

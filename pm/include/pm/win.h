@@ -107,6 +107,11 @@ inline constexpr ULONG FS_DLGBORDER = 0x00000080;
 // class; the client's WM_CREATE runs inside. Returns 0 if the client refused.
 HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ clientClass, PCSZ title,
                         ULONG clientStyle, HMODULE module, USHORT resourceId, PHWND clientWindow);
+// A plain window of a registered class. With parent HWND_OBJECT it is an
+// object window: it has a queue and a procedure but nothing on screen, and
+// works without a display.
+HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ title, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
+                     HWND owner, HWND insertBehind, USHORT id, PVOID controlData, PVOID presParams);
 // Destroys the window and its children; their WM_DESTROY runs before it returns.
 BOOL WinDestroyWindow(HWND hwnd);
 HWND WinWindowFromID(HWND parent, USHORT id);
