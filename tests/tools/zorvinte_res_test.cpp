@@ -57,7 +57,8 @@ TEST(ZorvinteRes, DumpsParsedItemsAndHex)
 
     const Outcome about = run("dump RT_DIALOG 60");
     EXPECT_EQ(about.code, 0);
-    EXPECT_THAT(about.out, HasSubstr("control class 5 (WC_STATIC) style 0x80000003 at (8, 56) size 0 x 0 id -1 icon 1\n"));
+    EXPECT_THAT(about.out,
+                HasSubstr("control class 5 (WC_STATIC) style 0x80000003 at (8, 56) size 0 x 0 id -1 icon 1\n"));
     EXPECT_THAT(about.out, HasSubstr("text \"Copyright (C) 2026 Zorvinte authors\"\n"));
 
     const Outcome icon = run("dump 1 1");
