@@ -1,7 +1,7 @@
 // The client window: its dispatch, and the messages that bracket its life.
 #include <cstdio>
 
-#include "render/render.h"
+#include "render/thread.h"
 #include "shell/shell.h"
 
 RenderParams renderParams = {kInitialView};
