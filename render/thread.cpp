@@ -24,8 +24,10 @@ void RenderImage(RenderParams& p)
     // A shutdown whose restart request landed before the clear above would
     // otherwise go unseen for a whole render, drawn with objects about to go.
     const bool ending = p.terminateRequested != 0;
-    ++renderCounters.renders;
-    renderCounters.samples = 0;
+    if (!ending) {
+        ++renderCounters.renders;
+        renderCounters.renderStartSamples = renderCounters.samples;
+    }
     DosExitCritSec();
     if (ending)
         return;

@@ -23,7 +23,8 @@ inline double SampleCoordinate(double min, double max, SHORT size, int index)
 // Counts kept by the render thread inside its regions of the critical
 // section, for tests and the demo: read them while holding it.
 struct RenderCounters {
-    unsigned long renders;  // renders started (start-of-render regions passed)
-    unsigned long samples;  // samples drawn since the latest render started
+    unsigned long renders;             // renders started
+    unsigned long samples;             // samples drawn, all renders together
+    unsigned long renderStartSamples;  // `samples` when the latest render started
 };
 extern RenderCounters renderCounters;
