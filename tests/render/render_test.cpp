@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pm/dos.h"
+#include "pm/gpi.h"
 #include "render/thread.h"
 #include "rig.h"
 
@@ -151,10 +152,12 @@ TEST(Render, MirroredAndEqualBounds)
         EXPECT_EQ(rig::firstDifference(image, rig::referenceImage(64, 48, v, 256, 500), 64), "");
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x) {
-                if (v.realMin == v.realMax)
+                if (v.realMin == v.realMax) {
                     ASSERT_EQ(image[std::size_t(y * 64 + x)], image[std::size_t(y * 64)]);
-                if (v.imagMin == v.imagMax)
+                }
+                if (v.imagMin == v.imagMax) {
                     ASSERT_EQ(image[std::size_t(y * 64 + x)], image[std::size_t(x)]);
+                }
             }
     }
     // A mirrored view does mirror: the left half of the usual view holds far

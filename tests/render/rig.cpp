@@ -1,5 +1,7 @@
 #include "rig.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>

@@ -38,7 +38,7 @@ struct Size {
 class Rig : private pm::gpi::SurfaceObserver {
 public:
     explicit Rig(Size size, ViewRect view = kInitialView, SHORT colorCount = 256, USHORT limit = kInitialIterations);
-    ~Rig();
+    virtual ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
