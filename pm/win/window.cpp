@@ -3,7 +3,6 @@
 #include <map>
 #include <string>
 
-#include "host/host.h"
 #include "win/window.h"
 
 namespace pm::win {
@@ -240,7 +239,7 @@ BOOL WinSetCapture(HWND desktop, HWND hwnd)
     if (hwnd != 0 && !find(hwnd))
         return FALSE;
     const HWND previous = captureWindow.exchange(hwnd);
-    if (previous != hwnd)
-        pm::host::captureChanged(previous, hwnd);
+    if (previous != hwnd && captureHook != nullptr)
+        captureHook(previous, hwnd);
     return TRUE;
 }

@@ -130,15 +130,14 @@ void setSize(Window& window, LONG cx, LONG cy, bool redraw);
 // Mouse capture, as set by WinSetCapture (0: none).
 HWND capture();
 
+// Told when the capture moves (the host grabs the pointer); set by the host
+// once it has windows that can take the capture.
+inline void (*captureHook)(HWND previous, HWND now) = nullptr;
+
 // Puts a message at the end of the window's queue (like WinPostMsg) or, for
 // mouse moves, replaces a move to the same window still waiting at the end,
 // as the pointer's position is what matters. Main thread, for host input.
 BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
-
-// Turns the newest waiting `down` message to `hwnd` into `into` (the host
-// learns that a press was the second of a double-click only after reporting
-// it); posts `into` if none waits. Returns the window it went to.
-BOOL replaceLastInput(HWND hwnd, USHORT down, USHORT into, MPARAM mp1, MPARAM mp2);
 
 // Milliseconds since the layer started: the time stamp of messages.
 ULONG messageTime();
