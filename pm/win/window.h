@@ -70,6 +70,7 @@ struct Window {
     HWND frame = 0;   // for a client: its frame
     HWND client = 0;  // for a frame: its client
     std::unique_ptr<HostWindow> host;
+    HPS paintPS = 0;  // for WinBeginPaint without a presentation space
     HDC dc = 0;       // the window's device context, once opened
 
     // Invalid area, in window coordinates; set from any thread.
