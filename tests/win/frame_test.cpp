@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <cstdlib>
 #include <thread>
@@ -53,6 +54,14 @@ MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+QMessageBox* openBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
+            return box;
+    return nullptr;
 }
 
 MRESULT SentinelWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
@@ -432,7 +441,7 @@ TEST_F(Frame, MessageBoxKeepsTheLoopGoingUntilItIsDismissed)
     // box.
     actOn = WM_PAINT;
     action = [](HWND) {
-        QWidget* box = QApplication::activeModalWidget();
+        QMessageBox* box = openBox();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Zorvinte"));
         QTest::keyClick(box, Qt::Key_Return);
@@ -441,7 +450,31 @@ TEST_F(Frame, MessageBoxKeepsTheLoopGoingUntilItIsDismissed)
                             MB_OK | MB_ICONASTERISK | MB_MOVEABLE),
               MBID_OK);
     EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_PAINT, 0, 0}}));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_TRUE(widget->isEnabled());
+}
+
+TEST_F(Frame, WhileTheBoxIsUpTheFrameTakesNoInputButCanBeClosed)
+{
+    create();
+    static decltype(this) self;
+    self = this;
+    WinPostMsg(client, WM_USER + 1, nullptr, nullptr);
+    actOn = WM_USER + 1;
+    action = [](HWND) {
+        ASSERT_NE(openBox(), nullptr);
+        EXPECT_FALSE(self->widget->isEnabled());
+        QTest::mouseClick(self->window->windowHandle(), Qt::LeftButton, {}, self->inWindow(5, 5));
+        // The window manager's close button.
+        self->window->close();
+    };
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "The image is completed.", "Zorvinte", 0,
+                            MB_OK | MB_ICONASTERISK | MB_MOVEABLE),
+              MBID_OK);
+    EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_CLOSE, 0, 0}}));
+    EXPECT_TRUE(widget->isEnabled());
+    QMSG q;
+    EXPECT_FALSE(WinGetMsg(hab, &q, NULLHANDLE, 0, 0));
 }
 
 TEST_F(Frame, QuitEndsTheMessageBoxAndThenTheLoop)
