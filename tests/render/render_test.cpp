@@ -48,7 +48,9 @@ void checkBands(const std::vector<Band>& bands, const std::vector<ExpectedBand>&
         ASSERT_EQ(r.xLeft, 0);
         ASSERT_EQ(r.yBottom, e.y);
         ASSERT_EQ(r.yTop, e.top);
-        ASSERT_EQ(r.xRight, cxClient);
+        // Past the bitmap's width the copy is the layer's to clip.
+        ASSERT_GE(r.xRight, std::min(cxClient, cxBitmap));
+        ASSERT_LE(r.xRight, cxClient);
         const int width = int(r.xRight - r.xLeft);
         for (int y = e.y; y < std::min(e.top, cyBitmap); ++y)
             for (int x = 0; x < std::min(width, cxBitmap); ++x) {
@@ -160,17 +162,26 @@ TEST(Render, MirroredAndEqualBounds)
                 }
             }
     }
-    // A mirrored view does mirror: the left half of the usual view holds far
-    // more of the set than the right half, so the mirror's right half does.
-    Rig r({64, 48, 64, 48, 0}, kViews[0]);
-    r.start();
-    ASSERT_TRUE(r.waitForCompletions(1));
-    const Pixels image = r.bitmap();
-    int blackLeft = 0, blackRight = 0;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            (x < 32 ? blackLeft : blackRight) += image[std::size_t(y * 64 + x)] == 0;
-    EXPECT_GT(blackRight, 3 * blackLeft);
+    // A mirrored view does mirror: the usual view has nothing of the set in
+    // its right quarter (real parts above 0.75) and some in its left one
+    // (the period-two disc's edge and the antenna); the mirror the reverse.
+    const auto quarters = [](const ViewRect& v) {
+        Rig r({64, 48, 64, 48, 0}, v);
+        r.start();
+        EXPECT_TRUE(r.waitForCompletions(1));
+        const Pixels image = r.bitmap();
+        int black[2] = {0, 0};
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (x < 16 || x >= 48)
+                    black[x < 16 ? 0 : 1] += image[std::size_t(y * 64 + x)] == 0;
+        return std::make_pair(black[0], black[1]);
+    };
+    const auto usual = quarters(kInitialView), mirrored = quarters(kViews[0]);
+    EXPECT_GT(usual.first, 0);
+    EXPECT_EQ(usual.second, 0);
+    EXPECT_EQ(mirrored.first, 0);
+    EXPECT_GT(mirrored.second, 0);
 }
 
 // The tables are set up anew by every render: 256 to 16 to 2 and back.
