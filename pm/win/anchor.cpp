@@ -1,6 +1,7 @@
 // Anchor blocks: one per thread that uses the window or graphics calls.
 #include <atomic>
 
+#include "host/host.h"
 #include "pm/win.h"
 
 namespace {
@@ -20,5 +21,6 @@ BOOL WinTerminate(HAB hab)
     if (hab == 0 || hab != threadAnchor)
         return FALSE;
     threadAnchor = 0;
+    pm::host::releaseApplication();
     return TRUE;
 }

@@ -1,4 +1,6 @@
 target_sources(pm PRIVATE
     win/anchor.cpp
     win/layer.cpp
+    win/queue.cpp
+    win/window.cpp
 )

@@ -1,0 +1,100 @@
+// The application object and the wait for host events on the main thread.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QThread>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+
+#include "host/host.h"
+
+namespace pm::host {
+namespace {
+
+QApplication* application = nullptr;
+std::map<int, QSocketNotifier*> notifiers;
+
+bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+bool set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Without a display the application object would end the process.
+bool platformReachable() { return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"); }
+
+void drain(int fd)
+{
+    std::uint64_t count;
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+bool servesThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+bool ensureApplication()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return servesThread();
+    if (!onMainThread() || !platformReachable())
+        return false;
+    // The program passes no arguments; Qt wants a name.
+    static int argc = 1;
+    static char name[] = "zorvinte";
+    static char* argv[] = {name, nullptr};
+    application = new QApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zorvinte"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zorvinte.Zorvinte"));
+    // Windows close only when the program destroys them.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return true;
+}
+
+void waitForEvents(int wakeFd)
+{
+    auto it = notifiers.find(wakeFd);
+    if (it == notifiers.end()) {
+        auto* notifier = new QSocketNotifier(wakeFd, QSocketNotifier::Read);
+        QObject::connect(notifier, &QSocketNotifier::activated, [wakeFd] { drain(wakeFd); });
+        notifiers.emplace(wakeFd, notifier);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void forgetWakeFd(int wakeFd)
+{
+    if (!servesThread())
+        return;
+    auto it = notifiers.find(wakeFd);
+    if (it == notifiers.end())
+        return;
+    delete it->second;
+    notifiers.erase(it);
+}
+
+void releaseApplication()
+{
+    if (application == nullptr || !servesThread())
+        return;
+    if (!QApplication::topLevelWidgets().isEmpty())
+        return;
+    for (auto& [fd, notifier] : notifiers)
+        delete notifier;
+    notifiers.clear();
+    delete application;
+    application = nullptr;
+}
+
+}  // namespace pm::host

@@ -1,0 +1,292 @@
+// Message queues and the loop: posting from any thread, sending, fetching
+// (posted messages first, then WM_PAINT for invalid windows, then waiting
+// for the host or the wake-up descriptor), dispatching and the defaults.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+
+#include "host/host.h"
+#include "win/window.h"
+
+namespace pm::win {
+namespace {
+
+// A queue never holds more than this; posting to a full queue fails, as it
+// does on the platform, instead of growing without bound.
+constexpr std::size_t kQueueLimit = 65536;
+
+thread_local std::shared_ptr<Queue> threadQueue;
+
+std::mutex queuesMutex;
+std::map<HMQ, std::shared_ptr<Queue>>& queues()
+{
+    static std::map<HMQ, std::shared_ptr<Queue>> table;
+    return table;
+}
+HMQ nextQueueHandle = 0x00F00001;
+
+const auto layerStart = std::chrono::steady_clock::now();
+
+void drain(int fd)
+{
+    std::uint64_t count;
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+// Runs every message sent to this thread from another one.
+void processSent(Queue& q)
+{
+    for (;;) {
+        SentMessage* sent;
+        {
+            std::lock_guard lock(q.mutex);
+            if (q.sent.empty())
+                return;
+            sent = q.sent.front();
+            q.sent.pop_front();
+        }
+        MRESULT result = nullptr;
+        if (auto w = find(sent->hwnd))
+            result = w->proc(sent->hwnd, sent->msg, sent->mp1, sent->mp2);
+        {
+            std::lock_guard lock(q.mutex);
+            sent->result = result;
+            sent->done = true;
+        }
+        q.sentDone.notify_all();
+    }
+}
+
+// The first invalid window of the queue, in creation order.
+HWND invalidWindow(const Queue& q)
+{
+    HWND found = 0;
+    forEachWindow([&](Window& w) {
+        if (found != 0 || w.queue.get() != &q || !w.created)
+            return;
+        std::lock_guard lock(w.paintMutex);
+        if (w.invalid)
+            found = w.hwnd;
+    });
+    return found;
+}
+
+void wait(Queue& q)
+{
+    if (host::servesThread()) {
+        host::waitForEvents(q.wakeFd);
+        return;
+    }
+    pollfd pfd{q.wakeFd, POLLIN, 0};
+    if (::poll(&pfd, 1, -1) > 0)
+        drain(q.wakeFd);
+}
+
+BOOL post(Queue& q, const QMSG& m)
+{
+    {
+        std::lock_guard lock(q.mutex);
+        if (!q.alive || q.posted.size() >= kQueueLimit)
+            return FALSE;
+        q.posted.push_back(m);
+    }
+    q.wake();
+    return TRUE;
+}
+
+QMSG makeMessage(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    return QMSG{hwnd, msg, mp1, mp2, messageTime(), POINTL{0, 0}};
+}
+
+}  // namespace
+
+Queue::Queue() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+Queue::~Queue()
+{
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
+void Queue::wake()
+{
+    const std::uint64_t one = 1;
+    while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+std::shared_ptr<Queue> currentQueue() { return threadQueue; }
+
+ULONG messageTime()
+{
+    return static_cast<ULONG>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - layerStart).count());
+}
+
+BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    auto w = find(hwnd);
+    if (!w)
+        return FALSE;
+    Queue& q = *w->queue;
+    if (msg == WM_MOUSEMOVE) {
+        std::lock_guard lock(q.mutex);
+        if (!q.posted.empty() && q.posted.back().hwnd == hwnd && q.posted.back().msg == WM_MOUSEMOVE) {
+            q.posted.back() = makeMessage(hwnd, msg, mp1, mp2);
+            return TRUE;
+        }
+    }
+    return post(q, makeMessage(hwnd, msg, mp1, mp2));
+}
+
+}  // namespace pm::win
+
+using namespace pm::win;
+
+HMQ WinCreateMsgQueue(HAB hab, SHORT)
+{
+    if (hab == 0 || threadQueue)
+        return 0;
+    auto q = std::make_shared<Queue>();
+    if (q->wakeFd < 0)
+        return 0;
+    q->thread = std::this_thread::get_id();
+    {
+        std::lock_guard lock(queuesMutex);
+        q->hmq = nextQueueHandle++;
+        queues()[q->hmq] = q;
+    }
+    threadQueue = q;
+    // The main thread's queue is where the host's events arrive.
+    pm::host::ensureApplication();
+    return q->hmq;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq)
+{
+    std::shared_ptr<Queue> q = threadQueue;
+    if (!q || q->hmq != hmq)
+        return FALSE;
+    // Windows die with their queue; top-level ones take their children along.
+    for (;;) {
+        HWND victim = 0;
+        forEachWindow([&](Window& w) {
+            if (victim == 0 && w.queue == q && find(w.parent) == nullptr)
+                victim = w.hwnd;
+        });
+        if (victim == 0)
+            break;
+        WinDestroyWindow(victim);
+    }
+    {
+        std::lock_guard lock(q->mutex);
+        q->alive = false;
+        q->posted.clear();
+        // Senders waiting on this queue get 0.
+        for (SentMessage* s : q->sent)
+            s->done = true;
+        q->sent.clear();
+    }
+    q->sentDone.notify_all();
+    pm::host::forgetWakeFd(q->wakeFd);
+    {
+        std::lock_guard lock(queuesMutex);
+        queues().erase(hmq);
+    }
+    threadQueue.reset();
+    return TRUE;
+}
+
+BOOL WinGetMsg(HAB, PQMSG qmsg, HWND, USHORT, USHORT)
+{
+    std::shared_ptr<Queue> q = threadQueue;
+    if (!q || qmsg == nullptr)
+        return FALSE;
+    for (;;) {
+        processSent(*q);
+        {
+            std::lock_guard lock(q->mutex);
+            if (!q->posted.empty()) {
+                *qmsg = q->posted.front();
+                q->posted.pop_front();
+                return qmsg->msg == WM_QUIT ? FALSE : TRUE;
+            }
+        }
+        if (HWND hwnd = invalidWindow(*q)) {
+            *qmsg = makeMessage(hwnd, WM_PAINT, nullptr, nullptr);
+            return TRUE;
+        }
+        wait(*q);
+    }
+}
+
+MRESULT WinDispatchMsg(HAB, PQMSG qmsg)
+{
+    if (qmsg == nullptr)
+        return nullptr;
+    auto w = find(qmsg->hwnd);
+    if (!w || w->queue != threadQueue)
+        return nullptr;
+    return w->proc(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
+}
+
+BOOL WinPostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (hwnd == 0) {
+        // A message for the calling thread's queue itself.
+        std::shared_ptr<Queue> q = threadQueue;
+        return q ? post(*q, makeMessage(0, msg, mp1, mp2)) : FALSE;
+    }
+    auto w = find(hwnd);
+    if (!w)
+        return FALSE;
+    return post(*w->queue, makeMessage(hwnd, msg, mp1, mp2));
+}
+
+MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    auto w = find(hwnd);
+    if (!w)
+        return nullptr;
+    std::shared_ptr<Queue> q = w->queue;
+    if (q->thread == std::this_thread::get_id())
+        return w->proc(hwnd, msg, mp1, mp2);
+    // Another thread's window: its own thread runs the procedure while the
+    // sender waits.
+    SentMessage sent{hwnd, msg, mp1, mp2};
+    {
+        std::unique_lock lock(q->mutex);
+        if (!q->alive)
+            return nullptr;
+        q->sent.push_back(&sent);
+        q->wake();
+        q->sentDone.wait(lock, [&] { return sent.done; });
+    }
+    return sent.result;
+}
+
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM, MPARAM)
+{
+    switch (msg) {
+    case WM_CLOSE:
+        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+        return nullptr;
+    case WM_PAINT: {
+        // A window that does not paint is made valid, or it would be asked
+        // again and again.
+        if (auto w = find(hwnd)) {
+            std::lock_guard lock(w->paintMutex);
+            w->invalid = false;
+        }
+        return nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
