@@ -452,6 +452,51 @@ TEST_F(Frame, MessageBoxKeepsTheLoopGoingUntilItIsDismissed)
     EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_PAINT, 0, 0}}));
     EXPECT_EQ(openBox(), nullptr);
     EXPECT_TRUE(widget->isEnabled());
+    // The keyboard is the client's again.
+    received.clear();
+    QTest::keyClick(window->windowHandle(), Qt::Key_B);
+    settle();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].mp2, ULONG('b'));
+}
+
+TEST_F(Frame, BoxDuringCreationThenRefusal)
+{
+    // The client's WM_CREATE reports a failure in a box and refuses.
+    refuseCreate = 1;
+    actOn = WM_CREATE;
+    action = [](HWND hwnd) {
+        WinPostMsg(hwnd, WM_USER + 1, nullptr, nullptr);
+        const USHORT result = WinMessageBox(HWND_DESKTOP, hwnd, "Could not create bitmap for storing image.",
+                                            "Zorvinte", 0, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+        EXPECT_EQ(result, MBID_OK);
+    };
+    static int boxes;
+    boxes = 0;
+    static USHORT pressOn;
+    pressOn = WM_USER + 1;
+    // The posted message finds the box up, presses Enter on it, and posts
+    // another message, which the box's loop no longer takes.
+    struct Press {
+        static MRESULT Proc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+        {
+            if (msg == pressOn) {
+                if (QMessageBox* box = openBox()) {
+                    ++boxes;
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+                WinPostMsg(hwnd, WM_USER + 2, nullptr, nullptr);
+            }
+            return RecordingWndProc(hwnd, msg, mp1, mp2);
+        }
+    };
+    ASSERT_TRUE(WinRegisterClass(hab, "Refusing", Press::Proc, CS_SIZEREDRAW, 0));
+    ULONG flags = 0x00004C3F;
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Refusing", nullptr, 0, 0, 1, &client), 0u);
+    EXPECT_EQ(boxes, 1);
+    // What the box's loop did not take went with the window.
+    EXPECT_EQ(received, (std::vector<Received>{{WM_CREATE, 0, 0}, {WM_USER + 1, 0, 0}}));
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
 TEST_F(Frame, WhileTheBoxIsUpTheFrameTakesNoInputButCanBeClosed)
