@@ -384,6 +384,44 @@ TEST_F(Frame, ManyChangesMakeOnePresentation)
     EXPECT_EQ(onScreen.pixel(5, surface->cy - 1 - 57) & 0xFFFFFFu, surface->bits[57 * surface->cx + 5]);
 }
 
+TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
+{
+    create();
+    const HDC hdc = WinOpenWindowDC(client);
+    SIZEL size{0, 0};
+    const HPS hps = GpiCreatePS(hab, hdc, &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    pm::host::WindowSurface* s = widget->surface();
+    const int before = s->presentations();
+    constexpr int kBands = 500;
+    const LONG width = cx();
+    const LONG height = cy();
+    const HWND target = client;
+    // Like the render thread: fills band after band, then posts.
+    std::thread render([=] {
+        GpiSetColor(hps, CLR_BLUE);
+        for (int band = 0; band < kBands; ++band) {
+            const LONG y = band % height;
+            POINTL points[2] = {{0, y}, {width, y + 1}};
+            GpiBitBlt(hps, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_IGNORE);
+        }
+        WinPostMsg(target, WM_USER + 5, nullptr, nullptr);
+    });
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) {
+        WinDispatchMsg(hab, &q);
+        if (q.msg == WM_USER + 5)
+            break;
+    }
+    render.join();
+    // The last presentation comes within a frame.
+    const std::uint32_t blue = s->surface()->bits[0];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (s->shown().pixel(0, height - 1) & 0xFFFFFFu) == blue; }, 5000));
+    const int presented = s->presentations() - before;
+    EXPECT_GE(presented, 1);
+    EXPECT_LT(presented, kBands);
+    GpiDestroyPS(hps);
+}
+
 TEST_F(Frame, ResizeKeepsPixelsFromTheLowerLeftAndWhitensTheRest)
 {
     create();
