@@ -4,6 +4,10 @@
 // Usage: the size functions give the length of the encoded form, which the
 // encoders take as a template argument, so that each resource is a
 // constexpr std::array of exactly its own size.
+//
+// Texts are stored as their bytes, in code page 437. The sources are UTF-8,
+// so anything beyond ASCII has to be written as a \x escape of its code
+// page 437 byte.
 #pragma once
 
 #include <array>

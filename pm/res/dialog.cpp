@@ -123,11 +123,12 @@ struct Parser {
         if (focus != 0xFFFF)
             out.focusItem = focus;
 
+        // The frame's class decides how its control data is read.
+        if (word(bytes, first + 4) == 0 && word(bytes, first + 6) != WC_FRAME_INDEX)
+            return fail(first + 6, "the first item is of class " + std::to_string(word(bytes, first + 6)) +
+                                       ", not a frame");
         if (!parseItem(first, out.frame))
             return false;
-        if (out.frame.classIndex != WC_FRAME_INDEX)
-            return fail(first + 6, "the first item is of class " + std::to_string(out.frame.classIndex) +
-                                       ", not a frame");
         if (out.frame.controlData.size() == 4)
             out.frameFlags = dword(out.frame.controlData, 0);
 

@@ -38,17 +38,19 @@ std::optional<Icon> parseIcon(std::span<const std::uint8_t> bytes, std::string* 
     const USHORT planes = word(bytes, 22);
     const USHORT bitCount = word(bytes, 24);
     if (size != bytes.size())
-        return fail(error, "size " + std::to_string(size) + " but the resource has " + std::to_string(bytes.size()) + " bytes");
+        return fail(error, "size " + std::to_string(size) + " but the resource has " + std::to_string(bytes.size()) +
+                               " bytes");
     if (infoSize != kInfoSize)
         return fail(error, "bitmap info size " + std::to_string(infoSize));
     if (planes != 1 || bitCount != 1)
         return fail(error, std::to_string(planes) + " planes of " + std::to_string(bitCount) +
-                        " bits; only monochrome pointers are supported");
+                               " bits; only monochrome pointers are supported");
     if (cx < 1 || cx > kMaxSide || cyBitmap < 2 || cyBitmap > 2 * kMaxSide || cyBitmap % 2 != 0)
         return fail(error, "bitmap of " + std::to_string(cx) + " by " + std::to_string(cyBitmap) + " pixels");
+    // Rows are padded to whole double words.
     const std::size_t stride = (static_cast<std::size_t>(cx) + 31) / 32 * 4;
-    if (offBits < kHeaderSize || !fits(bytes, offBits, stride * static_cast<std::size_t>(cyBitmap)) ||
-        offBits + stride * static_cast<std::size_t>(cyBitmap) != bytes.size())
+    const std::size_t bitsSize = stride * static_cast<std::size_t>(cyBitmap);
+    if (offBits < kHeaderSize || std::size_t{offBits} + bitsSize != bytes.size())
         return fail(error, "bits at " + std::to_string(offBits) + " do not fill the resource");
 
     Icon icon;
@@ -58,8 +60,9 @@ std::optional<Icon> parseIcon(std::span<const std::uint8_t> bytes, std::string* 
     icon.yHotspot = word(bytes, 8);
     for (std::size_t i = 0; i < 2; ++i) {
         const std::size_t at = 26 + 3 * i;
-        icon.colors[i] = static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-                         bytes[at];
+        // Blue, green, red.
+        icon.colors[i] = static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+                         static_cast<std::uint32_t>(bytes[at + 1]) << 8 | bytes[at];
     }
     const std::size_t pixels = static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height);
     icon.andMask.resize(pixels);

@@ -23,6 +23,8 @@ struct Resource {
 
 // Makes `table` the resources of module 0 and returns the table it replaces.
 // The table and the bytes it points to must live as long as the program.
+// Binding is meant for static initialisation (and for tests, on one thread):
+// it is not synchronised with lookups on other threads.
 std::span<const Resource> bindProgramResources(std::span<const Resource> table);
 
 // The resources of `module` in their table order; empty for a module
