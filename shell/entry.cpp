@@ -1,0 +1,30 @@
+// The program's entry: connect to the window system, create the frame with
+// its client, menu and icon, run the message loop, and tear down in order.
+#include "shell/shell.h"
+#include "resources/ids.h"
+
+HAB hab;
+ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
+                     FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON;
+static_assert(FCF_TITLEBAR + FCF_SYSMENU + FCF_MENU + FCF_SIZEBORDER + FCF_MINBUTTON + FCF_MAXBUTTON +
+                  FCF_SHELLPOSITION + FCF_TASKLIST + FCF_ICON == 0x00004C3F);
+
+int ZorvinteMain(void)
+{
+    QMSG qmsg;
+    HWND hwndClient = NULLHANDLE;
+
+    hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, kClientClass, ImageWndProc, CS_SIZEREDRAW, 0);
+    HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
+                                        ID_FRAME_RESOURCES, &hwndClient);
+    if (hwndFrame != NULLHANDLE) {
+        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &qmsg);
+        WinDestroyWindow(hwndFrame);
+    }
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 0;
+}

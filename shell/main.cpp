@@ -1,0 +1,4 @@
+#include "shell/shell.h"
+
+// Arguments are ignored: the viewer takes none.
+int main() { return ZorvinteMain(); }

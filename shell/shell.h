@@ -1,0 +1,60 @@
+// The application shell's shared state and procedures.
+#pragma once
+
+#include "pm/dos.h"
+#include "pm/gpi.h"
+#include "pm/win.h"
+#include "render/params.h"
+
+// Program-wide, set once at start.
+extern HAB hab;
+extern ULONG flFrameFlags;
+
+// The one record that the render thread shares.
+extern RenderParams renderParams;
+
+// Owned by the client window, valid from a successful WM_CREATE to WM_DESTROY.
+extern HDC hdcWindow;
+extern HDC hdcMemory;
+extern HBITMAP hbmImage;
+extern SHORT cxStatusText;
+extern SHORT cyDescender;
+extern CHAR szStatusText[80];
+extern int tidRender;
+
+// The rubber-band selection.
+extern SHORT fTracking;
+extern POINTL ptlAnchor;
+extern POINTL ptlCurrent;
+
+inline constexpr PCSZ kClientClass = "Zorvinte";
+inline constexpr PCSZ kCaption = "Zorvinte";
+
+// The entry function: the whole life of the main thread; always returns 0.
+int ZorvinteMain(void);
+
+MRESULT ImageWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+
+// Handlers of ImageWndProc, one group per concern.
+MRESULT CreateClient(HWND hwnd);
+MRESULT SizeClient(MPARAM mp2);
+MRESULT DestroyClient(void);
+MRESULT PaintClient(HWND hwnd);
+MRESULT ImageComplete(HWND hwnd);
+MRESULT Command(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT Button1DoubleClick(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT MouseMove(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT Button1Down(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT Char(void);
+
+// Ends a selection in progress: the rectangle erased, the capture released and
+// the selection's hold on the critical section given up.
+void CancelTracking(void);
+
+// The view-bounds text of the status line, formatted into szStatusText;
+// returns the number of characters (at most sizeof szStatusText - 1).
+LONG FormatViewBounds(const ViewRect& view);
+
+// The restart that a confirmed dialog and the end of a zoom both make, inside
+// the critical section: the render thread drops what it does and starts anew.
+void RequestRestart(HWND hwnd);

@@ -1,0 +1,129 @@
+// The rubber-band zoom (double-click, move, click) and the pointer readout.
+#include <cstdio>
+
+#include "shell/shell.h"
+
+SHORT fTracking;
+POINTL ptlAnchor;
+POINTL ptlCurrent;
+
+namespace {
+
+POINTL PointFromMP(MPARAM mp)
+{
+    return POINTL{static_cast<SHORT>(SHORT1FROMMP(mp)), static_cast<SHORT>(SHORT2FROMMP(mp))};
+}
+
+// The point of the plane under a client position, through the bitmap's grid.
+void ShowPointerReadout(POINTL ptlMouse)
+{
+    GpiSetBackMix(renderParams.hpsWindow, BM_OVERPAINT);
+    POINTL ptl = {cxStatusText, static_cast<SHORT>(renderParams.cyClient - renderParams.cyStatusLine + cyDescender)};
+
+    const ViewRect& view = renderParams.view;
+    const double re = static_cast<double>(ptlMouse.x) * (view.realMax - view.realMin) / renderParams.cxBitmap +
+                      view.realMin;
+    const double im = static_cast<double>(ptlMouse.y) * (view.imagMax - view.imagMin) / renderParams.cyBitmap +
+                      view.imagMin;
+
+    // Values of very large magnitude are cut to the buffer.
+    int cch = std::snprintf(szStatusText, sizeof szStatusText, "Mou: %#11.8f, %#11.8f", re, im);
+    if (cch < 0)
+        return;
+    if (cch >= static_cast<int>(sizeof szStatusText))
+        cch = sizeof szStatusText - 1;
+    GpiCharStringAt(renderParams.hpsWindow, &ptl, cch, szStatusText);
+}
+
+// New bounds of one axis from the old minimum and extent and the two corners.
+void ZoomAxis(double& lo, double& hi, LONG a, LONG b, SHORT cBitmap)
+{
+    const double extent = hi - lo;
+    const LONG pxLo = a < b ? a : b;
+    const LONG pxHi = a < b ? b : a;
+    const double newLo = static_cast<double>(pxLo) * extent / cBitmap + lo;
+    const double newHi = static_cast<double>(pxHi) * extent / cBitmap + lo;
+    hi = newHi;
+    lo = newLo;
+}
+
+}  // namespace
+
+void DrawTrackingRect(HPS hps, POINTL ptl1, POINTL ptl2)
+{
+    if (ptl1.x == ptl2.x || ptl1.y == ptl2.y)
+        return;
+    RECTL rcl;
+    rcl.xLeft = ptl1.x < ptl2.x ? ptl1.x : ptl2.x;
+    rcl.yBottom = ptl1.y < ptl2.y ? ptl1.y : ptl2.y;
+    rcl.xRight = ptl1.x < ptl2.x ? ptl2.x : ptl1.x;
+    rcl.yTop = ptl1.y < ptl2.y ? ptl2.y : ptl1.y;
+    WinInvertRect(hps, &rcl);
+}
+
+MRESULT Button1DoubleClick(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (!fTracking) {
+        DosEnterCritSec();
+        fTracking = 1;
+        WinSetCapture(HWND_DESKTOP, hwnd);
+        ptlCurrent = ptlAnchor = PointFromMP(mp1);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT MouseMove(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (fTracking) {
+        DrawTrackingRect(renderParams.hpsWindow, ptlAnchor, ptlCurrent);
+        ptlCurrent = PointFromMP(mp1);
+        DrawTrackingRect(renderParams.hpsWindow, ptlAnchor, ptlCurrent);
+        ShowPointerReadout(ptlCurrent);
+    } else {
+        DosEnterCritSec();
+        ShowPointerReadout(PointFromMP(mp1));
+        DosExitCritSec();
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT Button1Down(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (fTracking) {
+        fTracking = 0;
+        WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+        ptlCurrent = PointFromMP(mp1);
+        DrawTrackingRect(renderParams.hpsWindow, ptlAnchor, ptlCurrent);
+
+        ViewRect& view = renderParams.view;
+        ZoomAxis(view.realMin, view.realMax, ptlAnchor.x, ptlCurrent.x, renderParams.cxBitmap);
+        ZoomAxis(view.imagMin, view.imagMax, ptlAnchor.y, ptlCurrent.y, renderParams.cyBitmap);
+
+        RequestRestart(hwnd);
+        DosExitCritSec();
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT Char(void)
+{
+    CancelTracking();
+    return MRFROMSHORT(0);
+}
+
+void CancelTracking(void)
+{
+    if (!fTracking)
+        return;
+    fTracking = 0;
+    DrawTrackingRect(renderParams.hpsWindow, ptlAnchor, ptlCurrent);
+    WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    DosExitCritSec();
+}
+
+void RequestRestart(HWND hwnd)
+{
+    renderParams.restartRequested = 1;
+    DosSemClear(&renderParams.semStart);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+}
