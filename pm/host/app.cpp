@@ -97,6 +97,4 @@ void releaseApplication()
     application = nullptr;
 }
 
-void captureChanged(HWND, HWND) {}
-
 }  // namespace pm::host

@@ -25,8 +25,7 @@ void forgetWakeFd(int wakeFd);
 // window needs it any more.
 void releaseApplication();
 
-// Capture moved from `previous` to `now` (either may be 0): grab or ungrab
-// the pointer.
-void captureChanged(HWND previous, HWND now);
+// The screen's depth in bits per pixel (24 without a display).
+int screenDepth();
 
 }  // namespace pm::host

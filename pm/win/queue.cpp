@@ -145,24 +145,6 @@ BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     return post(q, makeMessage(hwnd, msg, mp1, mp2));
 }
 
-BOOL replaceLastInput(HWND hwnd, USHORT down, USHORT into, MPARAM mp1, MPARAM mp2)
-{
-    auto w = find(hwnd);
-    if (!w)
-        return FALSE;
-    Queue& q = *w->queue;
-    {
-        std::lock_guard lock(q.mutex);
-        for (auto it = q.posted.rbegin(); it != q.posted.rend(); ++it) {
-            if (it->hwnd == hwnd && it->msg == down) {
-                *it = makeMessage(hwnd, into, mp1, mp2);
-                return TRUE;
-            }
-        }
-    }
-    return post(q, makeMessage(hwnd, into, mp1, mp2));
-}
-
 }  // namespace pm::win
 
 using namespace pm::win;

@@ -3,7 +3,8 @@
 #include <map>
 #include <string>
 
-#include "host/host.h"
+#include "gpi/ps.h"
+#include "pm/gpi.h"
 #include "win/window.h"
 
 namespace pm::win {
@@ -178,6 +179,8 @@ BOOL WinDestroyWindow(HWND hwnd)
     w->destroyed = true;
     dropQueued(*w);
     unlink(*w);
+    if (w->paintPS != 0)
+        GpiDestroyPS(w->paintPS);
     w->host.reset();
     return TRUE;
 }
@@ -228,10 +231,22 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL update)
             *update = w->invalid ? w->invalidRect : RECTL{0, 0, 0, 0};
         w->invalid = false;
     }
-    return hps;
+    if (hps != 0)
+        return hps;
+    // None given: one of the window's own on its device context.
+    if (w->paintPS == 0) {
+        const HDC hdc = WinOpenWindowDC(hwnd);
+        if (hdc == 0)
+            return 0;
+        SIZEL size{0, 0};
+        w->paintPS = GpiCreatePS(0, hdc, &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    }
+    return w->paintPS;
 }
 
 BOOL WinEndPaint(HPS hps) { return hps != 0 ? TRUE : FALSE; }
+
+BOOL WinInvertRect(HPS hps, PRECTL rect) { return rect != nullptr && pm::gpi::invertRect(hps, *rect) ? TRUE : FALSE; }
 
 BOOL WinSetCapture(HWND desktop, HWND hwnd)
 {
@@ -240,7 +255,7 @@ BOOL WinSetCapture(HWND desktop, HWND hwnd)
     if (hwnd != 0 && !find(hwnd))
         return FALSE;
     const HWND previous = captureWindow.exchange(hwnd);
-    if (previous != hwnd)
-        pm::host::captureChanged(previous, hwnd);
+    if (previous != hwnd && captureHook != nullptr)
+        captureHook(previous, hwnd);
     return TRUE;
 }

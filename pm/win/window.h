@@ -70,6 +70,7 @@ struct Window {
     HWND frame = 0;   // for a client: its frame
     HWND client = 0;  // for a frame: its client
     std::unique_ptr<HostWindow> host;
+    HPS paintPS = 0;  // for WinBeginPaint without a presentation space
     HDC dc = 0;       // the window's device context, once opened
 
     // Invalid area, in window coordinates; set from any thread.
@@ -130,15 +131,14 @@ void setSize(Window& window, LONG cx, LONG cy, bool redraw);
 // Mouse capture, as set by WinSetCapture (0: none).
 HWND capture();
 
+// Told when the capture moves (the host grabs the pointer); set by the host
+// once it has windows that can take the capture.
+inline void (*captureHook)(HWND previous, HWND now) = nullptr;
+
 // Puts a message at the end of the window's queue (like WinPostMsg) or, for
 // mouse moves, replaces a move to the same window still waiting at the end,
 // as the pointer's position is what matters. Main thread, for host input.
 BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
-
-// Turns the newest waiting `down` message to `hwnd` into `into` (the host
-// learns that a press was the second of a double-click only after reporting
-// it); posts `into` if none waits. Returns the window it went to.
-BOOL replaceLastInput(HWND hwnd, USHORT down, USHORT into, MPARAM mp1, MPARAM mp2);
 
 // Milliseconds since the layer started: the time stamp of messages.
 ULONG messageTime();

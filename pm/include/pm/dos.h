@@ -5,6 +5,7 @@
 #include "pm/os2def.h"
 
 inline constexpr USHORT NO_ERROR = 0;
+inline constexpr USHORT ERROR_ACCESS_DENIED = 5;
 inline constexpr USHORT ERROR_INVALID_PARAMETER = 87;
 inline constexpr USHORT ERROR_SEM_TIMEOUT = 121;
 inline constexpr USHORT ERROR_NOT_LOCKED = 158;
@@ -12,7 +13,8 @@ inline constexpr USHORT ERROR_INVALID_THREADID = 309;
 
 // The critical section nests. A thread may hold it across messages and while
 // it blocks; every other thread that enters it waits until the count of
-// outstanding entries returns to zero.
+// outstanding entries returns to zero. An exit without an entry returns
+// ERROR_NOT_LOCKED. A thread that ends inside the section leaves it.
 USHORT DosEnterCritSec(void);
 USHORT DosExitCritSec(void);
 
@@ -21,7 +23,9 @@ inline constexpr LONG SEM_INDEFINITE_WAIT = -1;
 inline constexpr LONG SEM_IMMEDIATE_RETURN = 0;
 USHORT DosSemSet(HSEM hsem);
 USHORT DosSemClear(HSEM hsem);
-// Blocks until the semaphore is clear, or for at most `timeout` milliseconds.
+// Blocks until the semaphore is clear, or for at most `timeout` milliseconds
+// (ERROR_SEM_TIMEOUT). A null or misaligned handle, or a time-out below
+// SEM_INDEFINITE_WAIT, gives ERROR_INVALID_PARAMETER.
 USHORT DosSemWait(HSEM hsem, LONG timeout);
 
 inline constexpr USHORT PRTYS_PROCESS = 0;
@@ -30,4 +34,7 @@ inline constexpr USHORT PRTYS_THREAD = 2;
 inline constexpr USHORT PRTYC_NOCHANGE = 0;
 inline constexpr USHORT PRTYC_IDLETIME = 1;
 inline constexpr USHORT PRTYC_REGULAR = 2;
+// Thread scope only; id 0 is the calling thread, 1 the main thread.
+// PRTYC_IDLETIME is SCHED_IDLE, PRTYC_REGULAR SCHED_OTHER; the delta is
+// checked (-31..31) but has no effect.
 USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id);

@@ -52,6 +52,40 @@ inline constexpr USHORT KC_ALT = 0x0020;
 inline constexpr USHORT KC_KEYUP = 0x0040;
 inline constexpr USHORT KC_PREVDOWN = 0x0080;
 
+// Virtual keys: the high word of WM_CHAR's mp2 when KC_VIRTUALKEY is set.
+// The values are this layer's own.
+inline constexpr USHORT VK_BACKSPACE = 0x01;
+inline constexpr USHORT VK_TAB = 0x02;
+inline constexpr USHORT VK_BACKTAB = 0x03;
+inline constexpr USHORT VK_NEWLINE = 0x04;  // the main Enter key
+inline constexpr USHORT VK_ENTER = 0x05;    // Enter on the keypad
+inline constexpr USHORT VK_ESC = 0x06;
+inline constexpr USHORT VK_SPACE = 0x07;
+inline constexpr USHORT VK_SHIFT = 0x08;
+inline constexpr USHORT VK_CTRL = 0x09;
+inline constexpr USHORT VK_ALT = 0x0A;
+inline constexpr USHORT VK_ALTGRAF = 0x0B;
+inline constexpr USHORT VK_CAPSLOCK = 0x0C;
+inline constexpr USHORT VK_NUMLOCK = 0x0D;
+inline constexpr USHORT VK_SCRLLOCK = 0x0E;
+inline constexpr USHORT VK_PAUSE = 0x0F;
+inline constexpr USHORT VK_PRINTSCRN = 0x10;
+inline constexpr USHORT VK_INSERT = 0x11;
+inline constexpr USHORT VK_DELETE = 0x12;
+inline constexpr USHORT VK_HOME = 0x13;
+inline constexpr USHORT VK_END = 0x14;
+inline constexpr USHORT VK_PAGEUP = 0x15;
+inline constexpr USHORT VK_PAGEDOWN = 0x16;
+inline constexpr USHORT VK_LEFT = 0x17;
+inline constexpr USHORT VK_UP = 0x18;
+inline constexpr USHORT VK_RIGHT = 0x19;
+inline constexpr USHORT VK_DOWN = 0x1A;
+inline constexpr USHORT VK_F1 = 0x20;  // VK_F1 + n - 1 is Fn, up to F24
+
+// Where a WM_COMMAND came from: the low word of its mp2.
+inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;
+inline constexpr USHORT CMDSRC_MENU = 2;
+
 struct QMSG {
     HWND hwnd;
     USHORT msg;

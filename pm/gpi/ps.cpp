@@ -1,0 +1,166 @@
+// Micro presentation spaces in pels and their colour attributes.
+#include "gpi/objects.h"
+#include "gpi/ps.h"
+
+namespace pm::gpi {
+namespace {
+
+constexpr ULONG kUnitsMask = 0x000000FC;
+
+// VGA-like RGB values of the default table, indexed by CLR_ value + 2.
+constexpr std::uint32_t kDefaultTable[] = {
+    0xFFFFFF,  // CLR_WHITE
+    0x000000,  // CLR_BLACK
+    0xFFFFFF,  // CLR_BACKGROUND
+    0x0000FF,  // CLR_BLUE
+    0xFF0000,  // CLR_RED
+    0xFF00FF,  // CLR_PINK
+    0x00FF00,  // CLR_GREEN
+    0x00FFFF,  // CLR_CYAN
+    0xFFFF00,  // CLR_YELLOW
+    0x000000,  // CLR_NEUTRAL
+    0x808080,  // CLR_DARKGRAY
+    0x000080,  // CLR_DARKBLUE
+    0x800000,  // CLR_DARKRED
+    0x800080,  // CLR_DARKPINK
+    0x008000,  // CLR_DARKGREEN
+    0x008080,  // CLR_DARKCYAN
+    0x808000,  // CLR_BROWN
+    0xC0C0C0,  // CLR_PALEGRAY
+};
+
+}  // namespace
+
+bool defaultTableRgb(LONG index, std::uint32_t* rgb)
+{
+    if (index < CLR_WHITE || index > CLR_PALEGRAY)
+        return false;
+    *rgb = kDefaultTable[index - CLR_WHITE];
+    return true;
+}
+
+bool resolveColor(bool rgbMode, LONG color, std::uint32_t* rgb)
+{
+    // CLR_DEFAULT, CLR_WHITE and CLR_BLACK keep their meaning in RGB mode.
+    if (color == CLR_DEFAULT) {
+        *rgb = kDefaultForegroundRgb;
+        return true;
+    }
+    if (rgbMode && color >= 0) {
+        if (color > 0xFFFFFF)
+            return false;
+        *rgb = static_cast<std::uint32_t>(color);
+        return true;
+    }
+    return defaultTableRgb(color, rgb);
+}
+
+Surface* surfaceOf(HPS hps)
+{
+    const PresentationSpace* ps = lookup<PresentationSpace>(hps);
+    return ps != nullptr ? ps->surface : nullptr;
+}
+
+HDC dcOf(HPS hps)
+{
+    const PresentationSpace* ps = lookup<PresentationSpace>(hps);
+    return ps != nullptr && ps->dc != nullptr ? ps->dc->handle : NULLHANDLE;
+}
+
+bool attributesOf(HPS hps, PsAttributes* attributes)
+{
+    const PresentationSpace* ps = lookup<PresentationSpace>(hps);
+    if (ps == nullptr || attributes == nullptr)
+        return false;
+    *attributes = {ps->rgbMode, ps->color, ps->rgb, ps->backMix};
+    return true;
+}
+
+}  // namespace pm::gpi
+
+using namespace pm::gpi;
+
+HPS GpiCreatePS(HAB, HDC hdc, PSIZEL, ULONG options)
+{
+    // Micro presentation spaces in pels, associated at creation, are all
+    // there is.
+    if ((options & kUnitsMask) != PU_PELS || (options & GPIT_MICRO) == 0 || (options & GPIA_ASSOC) == 0)
+        return NULLHANDLE;
+    DeviceContext* dc = lookup<DeviceContext>(hdc);
+    if (dc == nullptr)
+        return NULLHANDLE;
+    auto* ps = new PresentationSpace;
+    ps->dc = dc;
+    ps->surface = dc->memory ? nullptr : dc->surface;
+    ps->rgb = kDefaultForegroundRgb;
+    return install(ps);
+}
+
+BOOL GpiDestroyPS(HPS hps)
+{
+    PresentationSpace* ps = lookup<PresentationSpace>(hps);
+    if (ps == nullptr)
+        return FALSE;
+    if (ps->bitmap != nullptr)
+        ps->bitmap->selectedIn = nullptr;
+    destroy(ps);
+    return TRUE;
+}
+
+BOOL GpiSetColor(HPS hps, LONG color)
+{
+    PresentationSpace* ps = lookup<PresentationSpace>(hps);
+    if (ps == nullptr)
+        return FALSE;
+    std::uint32_t rgb;
+    if (!resolveColor(ps->rgbMode, color, &rgb))
+        return FALSE;
+    ps->color = color;
+    ps->rgb = rgb;
+    return TRUE;
+}
+
+BOOL GpiCreateLogColorTable(HPS hps, ULONG, LONG format, LONG, LONG count, PLONG)
+{
+    PresentationSpace* ps = lookup<PresentationSpace>(hps);
+    if (ps == nullptr)
+        return FALSE;
+    bool rgbMode;
+    switch (format) {
+    case LCOLF_RGB:
+        rgbMode = true;
+        break;
+    case LCOLF_DEFAULT:
+    case LCOLF_INDRGB:
+    case LCOLF_CONSECRGB:
+        // Only the default table is kept; loading entries is not offered.
+        if (count != 0)
+            return FALSE;
+        rgbMode = false;
+        break;
+    default:
+        return FALSE;
+    }
+    ps->rgbMode = rgbMode;
+    // The current colour keeps its value and is read in the new table; one
+    // that means nothing there falls back to the default.
+    std::uint32_t rgb;
+    if (resolveColor(rgbMode, ps->color, &rgb)) {
+        ps->rgb = rgb;
+    } else {
+        ps->color = CLR_DEFAULT;
+        ps->rgb = kDefaultForegroundRgb;
+    }
+    return TRUE;
+}
+
+BOOL GpiSetBackMix(HPS hps, LONG mix)
+{
+    PresentationSpace* ps = lookup<PresentationSpace>(hps);
+    if (ps == nullptr)
+        return FALSE;
+    if (mix != BM_DEFAULT && mix != BM_OR && mix != BM_OVERPAINT && mix != BM_LEAVEALONE)
+        return FALSE;
+    ps->backMix = mix;
+    return TRUE;
+}

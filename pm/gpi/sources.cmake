@@ -1,0 +1,7 @@
+target_sources(pm PRIVATE
+    gpi/objects.cpp
+    gpi/dc.cpp
+    gpi/ps.cpp
+    gpi/bitmap.cpp
+    gpi/draw.cpp
+)

@@ -1,0 +1,15 @@
+// Layer-internal: the platform's texts are in code page 437.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace pm::host {
+
+QString fromCp437(std::string_view text);
+
+// A menu or button text: the character after '~' is the mnemonic ('&' for
+// Qt), and a literal '&' must not become one.
+QString mnemonicText(std::string_view text);
+
+}  // namespace pm::host

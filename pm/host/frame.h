@@ -1,0 +1,70 @@
+// Layer-internal: the widgets of a standard frame and its client, which
+// turn host events into the platform's messages and show the client's
+// surface.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "host/surface.h"
+#include "win/window.h"
+
+namespace pm::host {
+
+class ClientWidget;
+
+// A client window: its widget and its pixel surface.
+struct ClientHost final : win::HostWindow {
+    ~ClientHost() override;
+    std::unique_ptr<WindowSurface> surface;
+    QPointer<ClientWidget> widget;
+    HDC dc = 0;
+};
+
+struct FrameHost final : win::HostWindow {
+    ~FrameHost() override;
+    QPointer<QMainWindow> widget;
+};
+
+// The client widget of a live window, or null.
+ClientWidget* clientWidget(HWND hwnd);
+ClientHost* clientHost(HWND hwnd);
+
+class ClientWidget final : public QWidget {
+public:
+    ClientWidget(HWND hwnd, bool sizeRedraw);
+    void setSurface(WindowSurface* surface) { surface_ = surface; }
+    WindowSurface* surface() const { return surface_; }
+    HWND hwnd() const { return hwnd_; }
+
+    // Sizes the surface to the widget in device pixels; once the window is
+    // created, posts WM_SIZE and invalidates as the class style says.
+    void syncSize();
+
+    // Widget-relative position in logical pixels to the client's pels: device
+    // pixels, origin at the lower-left.
+    POINTL toPels(const QPointF& local) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void postMouse(QMouseEvent* event, int offset);
+    void postKey(QKeyEvent* event, bool release);
+
+    HWND hwnd_;
+    bool sizeRedraw_;
+    WindowSurface* surface_ = nullptr;
+};
+
+}  // namespace pm::host

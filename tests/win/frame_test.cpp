@@ -1,0 +1,531 @@
+// The standard frame on Qt's offscreen platform: creation and destruction,
+// sizes and painting, presentation of the client's surface, host input in
+// the platform's terms, capture, closing, and message boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "host/frame.h"
+#include "pm/gpi.h"
+#include "pm/win.h"
+
+namespace {
+
+struct Received {
+    USHORT msg;
+    ULONG mp1;
+    ULONG mp2;
+    bool operator==(const Received&) const = default;
+};
+
+void PrintTo(const Received& r, std::ostream* os)
+{
+    *os << std::hex << "{0x" << r.msg << ", 0x" << r.mp1 << ", 0x" << r.mp2 << "}";
+}
+
+std::vector<Received> received;
+bool recordAll = true;
+ULONG refuseCreate = 0;
+// What the window procedure does with one message, for tests that need it.
+USHORT actOn = 0;
+void (*action)(HWND) = nullptr;
+
+MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (recordAll || msg != WM_MOUSEMOVE)
+        received.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+    if (msg == actOn && action != nullptr)
+        action(hwnd);
+    switch (msg) {
+    case WM_CREATE:
+        return MRFROMLONG(refuseCreate);
+    case WM_PAINT:
+        WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        return nullptr;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT SentinelWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+
+ULONG pack(LONG lo, LONG hi) { return static_cast<USHORT>(lo) | (static_cast<ULONG>(static_cast<USHORT>(hi)) << 16); }
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        received.clear();
+        recordAll = true;
+        refuseCreate = 0;
+        actOn = 0;
+        action = nullptr;
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_NE(hmq, 0u);
+        ASSERT_NE(QApplication::instance(), nullptr);
+        ASSERT_TRUE(WinRegisterClass(hab, "Recording", RecordingWndProc, CS_SIZEREDRAW, 0));
+    }
+    void TearDown() override
+    {
+        if (frame != 0)
+            WinDestroyWindow(frame);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    }
+    void create()
+    {
+        ULONG flags = 0x00004C3F;
+        frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Recording", nullptr, 0, 0, 1, &client);
+        ASSERT_NE(frame, 0u);
+        ASSERT_NE(client, 0u);
+        widget = pm::host::clientWidget(client);
+        ASSERT_NE(widget, nullptr);
+        window = qobject_cast<QMainWindow*>(widget->window());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        settle();
+        received.clear();
+    }
+    // Lets the host deliver what it has, then runs the loop until everything
+    // queued by then has been dispatched and every invalid window painted:
+    // an object window made after the others is painted last.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        if (sentinel == 0) {
+            ASSERT_TRUE(WinRegisterClass(hab, "Sentinel", SentinelWndProc, 0, 0));
+            sentinel = WinCreateWindow(HWND_OBJECT, "Sentinel", nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        }
+        WinInvalidateRect(sentinel, nullptr, FALSE);
+        QMSG q;
+        while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) {
+            WinDispatchMsg(hab, &q);
+            if (q.hwnd == sentinel && q.msg == WM_PAINT)
+                break;
+        }
+    }
+    QPoint inWindow(int x, int y) const { return widget->mapTo(window, QPoint(x, y)); }
+    LONG cy() const { return widget->surface()->cy(); }
+    LONG cx() const { return widget->surface()->cx(); }
+
+    HAB hab = 0;
+    HMQ hmq = 0;
+    HWND frame = 0;
+    HWND client = 0;
+    HWND sentinel = 0;
+    pm::host::ClientWidget* widget = nullptr;
+    QMainWindow* window = nullptr;
+};
+
+TEST_F(Frame, LifeOfTheClientInOrder)
+{
+    ULONG flags = 0x00004C3F;
+    frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Recording", nullptr, 0, 0, 1, &client);
+    ASSERT_NE(frame, 0u);
+    widget = pm::host::clientWidget(client);
+    window = qobject_cast<QMainWindow*>(widget->window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    settle();
+    const std::vector<Received> expected = {
+        {WM_CREATE, 0, 0},
+        {WM_SIZE, 0, pack(cx(), cy())},
+        {WM_PAINT, 0, 0},
+    };
+    EXPECT_EQ(received, expected);
+    received.clear();
+    EXPECT_TRUE(WinDestroyWindow(frame));
+    EXPECT_EQ(received, (std::vector<Received>{{WM_DESTROY, 0, 0}}));
+    EXPECT_EQ(pm::host::clientWidget(client), nullptr);
+    EXPECT_FALSE(WinPostMsg(client, WM_USER, nullptr, nullptr));
+    frame = 0;
+}
+
+TEST_F(Frame, HasTheHostsDecorationsMenuAndIcon)
+{
+    create();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zorvinte"));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    const Qt::WindowFlags f = window->windowFlags();
+    for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(f.testFlag(hint)) << hint;
+    // The client fills the frame below the menu bar.
+    EXPECT_EQ(window->centralWidget(), widget);
+    EXPECT_GT(cx(), 0);
+    EXPECT_GT(cy(), 0);
+
+    const QList<QAction*> bar = window->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 1);
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("&Options"));
+    QMenu* options = bar[0]->menu();
+    ASSERT_NE(options, nullptr);
+    const QList<QAction*> items = options->actions();
+    ASSERT_EQ(items.size(), 5);
+    const char* texts[] = {"&Coordinates...", "Co&lors...", "&Iterations...", "", "&About..."};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(items[i]->text(), QString::fromLatin1(texts[i])) << i;
+        EXPECT_EQ(items[i]->isSeparator(), i == 3) << i;
+    }
+}
+
+TEST_F(Frame, MenuItemsSendTheirIdToTheClient)
+{
+    create();
+    const QList<QAction*> items = window->menuBar()->actions()[0]->menu()->actions();
+    items[1]->trigger();
+    items[4]->trigger();
+    items[3]->trigger();  // the separator does nothing
+    settle();
+    const std::vector<Received> expected = {
+        {WM_COMMAND, 11, CMDSRC_MENU},
+        {WM_COMMAND, 13, CMDSRC_MENU},
+    };
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(Frame, AltAndTheMnemonicOpenTheMenu)
+{
+    create();
+    QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::AltModifier);
+    QMenu* options = window->menuBar()->actions()[0]->menu();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return options->isVisible(); }, 5000));
+    options->hide();
+}
+
+TEST_F(Frame, RefusedCreationGivesNoFrame)
+{
+    refuseCreate = 1;
+    ULONG flags = 0x00004C3F;
+    client = 0x1234;
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Recording", nullptr, 0, 0, 1, &client), 0u);
+    EXPECT_EQ(client, 0u);
+    EXPECT_EQ(received, (std::vector<Received>{{WM_CREATE, 0, 0}}));
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+TEST_F(Frame, MissingResourcesGiveNoFrame)
+{
+    ULONG flags = 0x00004C3F;
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Recording", nullptr, 0, 0, 77, &client), 0u);
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Unregistered", nullptr, 0, 0, 1, &client), 0u);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(Frame, ResizeGivesOneSizeAndOnePaint)
+{
+    create();
+    const LONG oldCx = cx();
+    const LONG oldCy = cy();
+    window->resize(window->width() + 37, window->height() - 21);
+    settle();
+    const std::vector<Received> expected = {
+        {WM_SIZE, pack(oldCx, oldCy), pack(oldCx + 37, oldCy - 21)},
+        {WM_PAINT, 0, 0},
+    };
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(Frame, CloseButtonAsksTheClientAndEndsTheLoop)
+{
+    create();
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    QCoreApplication::processEvents();
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &q);
+    EXPECT_EQ(received, (std::vector<Received>{{WM_CLOSE, 0, 0}}));
+}
+
+// Mouse and keys --------------------------------------------------------
+
+TEST_F(Frame, MouseInPlatformOrderWithTheOriginAtTheLowerLeft)
+{
+    create();
+    recordAll = false;
+    QWindow* w = window->windowHandle();
+    QTest::mouseClick(w, Qt::LeftButton, {}, inWindow(10, 20));
+    QTest::mouseDClick(w, Qt::LeftButton, {}, inWindow(30, 0));
+    QTest::mouseClick(w, Qt::RightButton, Qt::ShiftModifier, inWindow(0, 5));
+    QTest::mouseDClick(w, Qt::MiddleButton, {}, inWindow(7, 8));
+    settle();
+    const ULONG a = pack(10, cy() - 1 - 20);
+    const ULONG b = pack(30, cy() - 1);
+    const ULONG c = pack(0, cy() - 1 - 5);
+    const ULONG d = pack(7, cy() - 1 - 8);
+    const ULONG shift = pack(0, KC_SHIFT);
+    const std::vector<Received> expected = {
+        {WM_BUTTON1DOWN, a, 0},   {WM_BUTTON1UP, a, 0},     {WM_BUTTON1DOWN, b, 0},  {WM_BUTTON1UP, b, 0},
+        {WM_BUTTON1DBLCLK, b, 0}, {WM_BUTTON1UP, b, 0},     {WM_BUTTON2DOWN, c, shift}, {WM_BUTTON2UP, c, shift},
+        {WM_BUTTON3DOWN, d, 0},   {WM_BUTTON3UP, d, 0},     {WM_BUTTON3DBLCLK, d, 0}, {WM_BUTTON3UP, d, 0},
+    };
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(Frame, MovesAreReportedAndCoalesced)
+{
+    create();
+    QWindow* w = window->windowHandle();
+    for (int x = 0; x < 20; ++x)
+        QTest::mouseMove(w, inWindow(x, 3));
+    settle();
+    // Moves that wait in the queue merge into the latest position.
+    ASSERT_FALSE(received.empty());
+    EXPECT_LT(received.size(), 20u);
+    EXPECT_EQ(received.back(), (Received{WM_MOUSEMOVE, pack(19, cy() - 1 - 3), 0}));
+    for (const Received& r : received)
+        EXPECT_EQ(r.msg, WM_MOUSEMOVE);
+}
+
+TEST_F(Frame, CaptureRoutesEveryMouseMessageToTheWindow)
+{
+    create();
+    recordAll = false;
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, client));
+    // Over the menu bar, above the client: y beyond the top.
+    const QPoint overMenu = window->menuBar()->geometry().center();
+    const QPoint clientOrigin = inWindow(0, 0);
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, overMenu);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, overMenu);
+    settle();
+    const LONG x = overMenu.x() - clientOrigin.x();
+    const LONG y = cy() - 1 - (overMenu.y() - clientOrigin.y());
+    EXPECT_GE(y, cy());
+    const std::vector<Received> expected = {{WM_BUTTON1DOWN, pack(x, y), 0}, {WM_BUTTON1UP, pack(x, y), 0}};
+    EXPECT_EQ(received, expected);
+
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, NULLHANDLE));
+    received.clear();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, overMenu);
+    settle();
+    EXPECT_TRUE(received.empty());
+    EXPECT_FALSE(WinSetCapture(HWND_OBJECT, client));
+    EXPECT_FALSE(WinSetCapture(HWND_DESKTOP, 0x7FFFFFF0));
+}
+
+TEST_F(Frame, EveryKeyPressAndReleaseIsACharMessage)
+{
+    create();
+    QWindow* w = window->windowHandle();
+    QTest::keyClick(w, Qt::Key_A);
+    QTest::keyClick(w, Qt::Key_Escape);
+    QTest::keyPress(w, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyRelease(w, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(w, Qt::Key_Tab);
+    settle();
+    const ULONG one = 1u << 16;  // repeat count 1
+    const std::vector<Received> expected = {
+        {WM_CHAR, KC_CHAR | one, 'a'},
+        {WM_CHAR, KC_CHAR | KC_KEYUP | one, 'a'},
+        {WM_CHAR, KC_CHAR | KC_VIRTUALKEY | one, pack(0x1B, VK_ESC)},
+        {WM_CHAR, KC_CHAR | KC_VIRTUALKEY | KC_KEYUP | one, pack(0x1B, VK_ESC)},
+        {WM_CHAR, KC_VIRTUALKEY | KC_SHIFT | one, pack(0, VK_SHIFT)},
+        {WM_CHAR, KC_VIRTUALKEY | KC_SHIFT | one, pack(0, VK_LEFT)},
+        {WM_CHAR, KC_VIRTUALKEY | KC_SHIFT | KC_KEYUP | one, pack(0, VK_LEFT)},
+        {WM_CHAR, KC_VIRTUALKEY | KC_KEYUP | one, pack(0, VK_SHIFT)},
+        {WM_CHAR, KC_CHAR | KC_VIRTUALKEY | one, pack('\t', VK_TAB)},
+        {WM_CHAR, KC_CHAR | KC_VIRTUALKEY | KC_KEYUP | one, pack('\t', VK_TAB)},
+    };
+    EXPECT_EQ(received, expected);
+}
+
+// The surface and its presentation ---------------------------------------
+
+TEST_F(Frame, ManyChangesMakeOnePresentation)
+{
+    create();
+    pm::host::WindowSurface* s = widget->surface();
+    // Let any presentation of the first paint go by.
+    QTest::qWait(100);
+    const int before = s->presentations();
+    // A render thread copies band after band while the main thread is busy.
+    std::thread bands([s] {
+        for (LONG band = 0; band < 200; ++band) {
+            s->lock();
+            pm::gpi::Surface* surface = s->surface();
+            const LONG y = band % surface->cy;
+            for (LONG x = 0; x < surface->cx; ++x)
+                surface->bits[y * surface->cx + x] = 0x00102030u + static_cast<std::uint32_t>(band);
+            s->changed(RECTL{0, y, surface->cx, y + 1});
+            s->unlock();
+        }
+    });
+    bands.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->presentations() > before; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(s->presentations(), before + 1);
+    // What is shown is the surface, top row first.
+    const QImage shown = s->shown();
+    pm::gpi::Surface* surface = s->surface();
+    for (LONG y : {LONG(0), LONG(57), LONG(199 % surface->cy)})
+        EXPECT_EQ(shown.pixel(5, surface->cy - 1 - y) & 0xFFFFFFu, surface->bits[y * surface->cx + 5]) << y;
+    // And it reaches the screen.
+    const QImage onScreen = widget->grab().toImage();
+    EXPECT_EQ(onScreen.pixel(5, surface->cy - 1 - 57) & 0xFFFFFFu, surface->bits[57 * surface->cx + 5]);
+}
+
+TEST_F(Frame, ResizeKeepsPixelsFromTheLowerLeftAndWhitensTheRest)
+{
+    create();
+    pm::host::WindowSurface* s = widget->surface();
+    {
+        s->lock();
+        pm::gpi::Surface* surface = s->surface();
+        std::fill(surface->bits, surface->bits + surface->cx * surface->cy, 0x00123456u);
+        s->unlock();
+    }
+    const LONG oldCx = cx();
+    const LONG oldCy = cy();
+    window->resize(window->width() + 10, window->height() + 10);
+    settle();
+    ASSERT_EQ(cx(), oldCx + 10);
+    pm::gpi::Surface* surface = s->surface();
+    EXPECT_EQ(surface->bits[0], 0x00123456u);
+    EXPECT_EQ(surface->bits[(oldCy - 1) * surface->cx + oldCx - 1], 0x00123456u);
+    EXPECT_EQ(surface->bits[(oldCy - 1) * surface->cx + oldCx], 0x00FFFFFFu);
+    EXPECT_EQ(surface->bits[oldCy * surface->cx], 0x00FFFFFFu);
+}
+
+TEST_F(Frame, WindowDeviceContextDrawsOnTheClient)
+{
+    create();
+    const HDC hdc = WinOpenWindowDC(client);
+    ASSERT_NE(hdc, 0u);
+    EXPECT_EQ(WinOpenWindowDC(client), hdc);
+    EXPECT_EQ(WinOpenWindowDC(frame), 0u);
+    SIZEL size{0, 0};
+    const HPS hps = GpiCreatePS(hab, hdc, &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    ASSERT_NE(hps, 0u);
+    GpiErase(hps);
+    RECTL r{2, 3, 6, 5};
+    EXPECT_TRUE(WinInvertRect(hps, &r));
+    pm::gpi::Surface* surface = widget->surface()->surface();
+    const std::uint32_t erased = surface->bits[0];
+    EXPECT_EQ(surface->bits[3 * surface->cx + 2], erased ^ 0x00FFFFFFu);
+    EXPECT_EQ(surface->bits[4 * surface->cx + 5], erased ^ 0x00FFFFFFu);
+    EXPECT_EQ(surface->bits[5 * surface->cx + 5], erased);
+    EXPECT_EQ(surface->bits[4 * surface->cx + 6], erased);
+    EXPECT_TRUE(WinInvertRect(hps, &r));
+    EXPECT_EQ(surface->bits[3 * surface->cx + 2], erased);
+    GpiDestroyPS(hps);
+}
+
+// Message boxes ----------------------------------------------------------
+
+TEST_F(Frame, MessageBoxKeepsTheLoopGoingUntilItIsDismissed)
+{
+    create();
+    WinPostMsg(client, WM_USER + 1, nullptr, nullptr);
+    WinInvalidateRect(client, nullptr, FALSE);
+    // The paint, which comes after the posted message, presses Enter on the
+    // box.
+    actOn = WM_PAINT;
+    action = [](HWND) {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Zorvinte"));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "The image is completed.", "Zorvinte", 0,
+                            MB_OK | MB_ICONASTERISK | MB_MOVEABLE),
+              MBID_OK);
+    EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_PAINT, 0, 0}}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Frame, QuitEndsTheMessageBoxAndThenTheLoop)
+{
+    create();
+    WinPostMsg(client, WM_USER + 1, nullptr, nullptr);
+    WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "Could not create second thread.", "Zorvinte", 0,
+                            MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE),
+              MBID_OK);
+    EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_CLOSE, 0, 0}}));
+    QMSG q;
+    EXPECT_FALSE(WinGetMsg(hab, &q, NULLHANDLE, 0, 0));
+    EXPECT_EQ(q.msg, WM_QUIT);
+}
+
+// The display ------------------------------------------------------------
+
+TEST_F(Frame, SystemValuesComeFromTheScreen)
+{
+    const LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+    const LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    const LONG cxFull = WinQuerySysValue(HWND_DESKTOP, SV_CXFULLSCREEN);
+    const LONG cyFull = WinQuerySysValue(HWND_DESKTOP, SV_CYFULLSCREEN);
+    const LONG cyMenu = WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
+    const QSize screen = QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio();
+    EXPECT_EQ(cxScreen, screen.width());
+    EXPECT_EQ(cyScreen, screen.height());
+    EXPECT_GT(cxFull, 0);
+    EXPECT_LE(cxFull, cxScreen);
+    EXPECT_GT(cyFull, 0);
+    EXPECT_LE(cyFull, cyScreen);
+    EXPECT_GT(cyMenu, 8);
+    EXPECT_LT(cyMenu, cyFull / 4);
+    EXPECT_EQ(WinQuerySysValue(0, SV_CXSCREEN), 0);
+
+    // A real frame's menu bar has the height reported.
+    create();
+    EXPECT_EQ(window->menuBar()->height(), cyMenu);
+}
+
+TEST_F(Frame, DisplayCapabilities)
+{
+    create();
+    const HDC hdc = WinOpenWindowDC(client);
+    const int depth = QGuiApplication::primaryScreen()->depth();
+    LONG colors = 0;
+    ASSERT_TRUE(DevQueryCaps(hdc, CAPS_COLORS, 1, &colors));
+    EXPECT_EQ(colors, depth >= 24 ? 16777216 : (1 << depth));
+    LONG caps[16] = {};
+    ASSERT_TRUE(DevQueryCaps(hdc, 0, 16, caps));
+    EXPECT_EQ(caps[CAPS_COLORS], colors);
+    EXPECT_FALSE(DevQueryCaps(hdc, CAPS_COLORS, 1, nullptr));
+    EXPECT_FALSE(DevQueryCaps(hdc, CAPS_COLORS, 0, &colors));
+
+    SIZEL size{0, 0};
+    const HPS hps = GpiCreatePS(hab, hdc, &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    LONG formats[2] = {};
+    ASSERT_TRUE(GpiQueryDeviceBitmapFormats(hps, 2, formats));
+    EXPECT_EQ(formats[0], 1);
+    EXPECT_EQ(formats[1], depth);
+    GpiDestroyPS(hps);
+}
+
+TEST_F(Frame, ColorsSettingOverridesTheDisplay)
+{
+    LONG real = 0;
+    ::unsetenv("ZORVINTE_COLORS");
+    ASSERT_TRUE(DevQueryCaps(1, CAPS_COLORS, 1, &real));
+    const struct {
+        const char* setting;
+        LONG reported;
+    } cases[] = {
+        {"2", 2},     {"16", 16},   {"255", 255}, {"256", 256}, {"8", 8},
+        {"0", 0},     {"-5", -5},   {"16777216", 16777216},     {"+16", 16},
+        {"", real},   {"abc", real}, {"16x", real}, {" 16", real}, {"99999999999", real}, {"-", real},
+    };
+    for (const auto& c : cases) {
+        ::setenv("ZORVINTE_COLORS", c.setting, 1);
+        LONG colors = 12345;
+        EXPECT_TRUE(DevQueryCaps(1, CAPS_COLORS, 1, &colors)) << c.setting;
+        EXPECT_EQ(colors, c.reported) << "'" << c.setting << "'";
+    }
+    ::unsetenv("ZORVINTE_COLORS");
+}
+
+}  // namespace
