@@ -87,10 +87,22 @@ MRESULT DialogCreateProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// Nothing to dispatch and nothing to paint: what the user sees is up to date.
 bool queueIdle(Queue& q)
 {
-    std::lock_guard lock(q.mutex);
-    return q.posted.empty() && q.sent.empty();
+    {
+        std::lock_guard lock(q.mutex);
+        if (!q.posted.empty() || !q.sent.empty())
+            return false;
+    }
+    bool painting = false;
+    forEachWindow([&](Window& w) {
+        if (painting || w.queue.get() != &q || !w.created)
+            return;
+        std::lock_guard lock(w.paintMutex);
+        painting = w.invalid;
+    });
+    return !painting;
 }
 
 void runStep(Dialog& dialog, Step step)
