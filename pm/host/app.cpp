@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -66,6 +67,9 @@ bool ensureApplication()
     static char name[] = "zorvinte";
     static char* argv[] = {name, nullptr};
     application = new QApplication(argc, argv);
+    // Qt takes the user's locale for the C library too; numbers shown and
+    // read through it keep the C conventions ('.' as decimal point).
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Zorvinte"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zorvinte.Zorvinte"));
     // Windows close only when the program destroys them.

@@ -1,0 +1,318 @@
+// The viewer in-process on Qt's offscreen platform: start, render, paint,
+// resize, colour capability, creation failures and closing at any moment.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gpi/ps.h"
+#include "host/host.h"
+#include "pm/layer.h"
+#include "pm/process.h"
+#include "render/thread.h"
+#include "resources/ids.h"
+#include "shell/shell.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> boxes;
+bool closeOnCompletion = false;
+
+USHORT RecordBox(HWND owner, PCSZ text, PCSZ caption, USHORT style)
+{
+    boxes.emplace_back(text);
+    EXPECT_STREQ(caption, "Zorvinte");
+    if (std::strcmp(text, "The image is completed.") == 0) {
+        EXPECT_EQ(style, MB_OK | MB_ICONASTERISK | MB_MOVEABLE);
+        if (closeOnCompletion)
+            WinPostMsg(owner, WM_CLOSE, nullptr, nullptr);
+    } else {
+        EXPECT_EQ(style, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+    }
+    return MBID_OK;
+}
+
+int Completions()
+{
+    int n = 0;
+    for (const auto& text : boxes)
+        n += text == "The image is completed.";
+    return n;
+}
+
+unsigned long SamplesDrawn()
+{
+    DosEnterCritSec();
+    const unsigned long n = renderCounters.samples;
+    DosExitCritSec();
+    return n;
+}
+
+// The render thread is gone once the layer no longer knows its id.
+bool RenderThreadEnded(int tid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tid)) != NO_ERROR)
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// The entry function's steps, with the loop in the test's hands.
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        boxes.clear();
+        pm::host::setMessageBoxAnswer(RecordBox);
+    }
+    void TearDown() override { pm::host::setMessageBoxAnswer(nullptr); }
+
+    void Open()
+    {
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        WinRegisterClass(hab, kClientClass, ImageWndProc, CS_SIZEREDRAW, 0);
+        frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
+                                   ID_FRAME_RESOURCES, &client);
+        ASSERT_NE(frame, NULLHANDLE);
+    }
+
+    // Dispatches messages until `done` holds; false if the loop ended first.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        QMSG qmsg;
+        while (!done()) {
+            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+                return false;
+            WinDispatchMsg(hab, &qmsg);
+        }
+        return true;
+    }
+
+    // Dispatches messages up to and including the first that `match` accepts.
+    bool RunThrough(const std::function<bool(const QMSG&)>& match)
+    {
+        QMSG qmsg;
+        do {
+            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+                return false;
+            WinDispatchMsg(hab, &qmsg);
+        } while (!match(qmsg));
+        return true;
+    }
+
+    void CloseAndRunOut()
+    {
+        WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
+        EXPECT_FALSE(RunUntil([] { return false; }));
+        const int tid = tidRender;
+        WinDestroyWindow(frame);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+        EXPECT_TRUE(RenderThreadEnded(tid));
+    }
+
+    // The frame's Qt widget, to resize it as a user would.
+    static QWidget* FrameWidget()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Zorvinte"))
+                return w;
+        return nullptr;
+    }
+
+    HMQ hmq = NULLHANDLE;
+    HWND frame = NULLHANDLE;
+    HWND client = NULLHANDLE;
+};
+
+TEST_F(Viewer, RendersToOneCompletionAndEndsWithExitCodeZero)
+{
+    closeOnCompletion = true;
+    EXPECT_EQ(ZorvinteMain(), 0);
+    EXPECT_EQ(boxes, std::vector<std::string>{"The image is completed."});
+    EXPECT_TRUE(RenderThreadEnded(tidRender));
+}
+
+TEST_F(Viewer, CompletedImageReachesTheClientWindow)
+{
+    Open();
+    ASSERT_TRUE(RunUntil([] { return Completions() == 1; }));
+
+    // The image area of the window holds the bitmap's lower-left part.
+    DosEnterCritSec();
+    const pm::gpi::Surface* window = pm::gpi::surfaceOf(renderParams.hpsWindow);
+    const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(renderParams.hpsMemory);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    const LONG cx = std::min<LONG>(renderParams.cxClient, renderParams.cxBitmap);
+    const LONG cy = std::min<LONG>(renderParams.cyClient - renderParams.cyStatusLine, renderParams.cyBitmap);
+    ASSERT_GT(cx, 0);
+    ASSERT_GT(cy, 0);
+    long mismatches = 0;
+    for (LONG y = 0; y < cy; ++y)
+        for (LONG x = 0; x < cx; ++x)
+            mismatches += window->bits[y * window->cx + x] != bitmap->bits[y * bitmap->cx + x];
+    DosExitCritSec();
+    EXPECT_EQ(mismatches, 0);
+
+    CloseAndRunOut();
+    EXPECT_EQ(Completions(), 1);
+}
+
+TEST_F(Viewer, ClosingDuringARenderPostsNoCompletion)
+{
+    Open();
+    ASSERT_TRUE(RunUntil([] { return SamplesDrawn() > 2000; }));
+    CloseAndRunOut();
+    EXPECT_EQ(Completions(), 0);
+}
+
+TEST_F(Viewer, ClosingBeforeTheFirstPassEnds)
+{
+    // Holding the critical section keeps the render thread from its first
+    // render until the window is closing.
+    DosEnterCritSec();
+    Open();
+    WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
+    EXPECT_FALSE(RunUntil([] { return false; }));
+    DosExitCritSec();
+    const int tid = tidRender;
+    WinDestroyWindow(frame);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    EXPECT_TRUE(RenderThreadEnded(tid));
+    EXPECT_EQ(Completions(), 0);
+    EXPECT_EQ(renderCounters.samples, 0u);
+}
+
+TEST_F(Viewer, ResizingChangesNeitherBitmapNorViewNorRender)
+{
+    Open();
+    ASSERT_TRUE(RunUntil([] { return SamplesDrawn() > 500; }));
+    const SHORT cxBitmap = renderParams.cxBitmap;
+    const SHORT cyBitmap = renderParams.cyBitmap;
+    const HBITMAP hbm = hbmImage;
+    DosEnterCritSec();
+    const unsigned long renders = renderCounters.renders;
+    DosExitCritSec();
+
+    QWidget* widget = FrameWidget();
+    ASSERT_NE(widget, nullptr);
+    // Smaller than the bitmap, no taller than the status line, larger than
+    // the bitmap: each one repaints the whole client.
+    for (const QSize size : {QSize(300, 200), QSize(200, 30), QSize(cxBitmap + 300, cyBitmap + 300)}) {
+        widget->resize(size);
+        ASSERT_TRUE(RunThrough([&](const QMSG& qmsg) { return qmsg.msg == WM_PAINT && qmsg.hwnd == client; }));
+        if (size.height() == 30) {
+            EXPECT_LE(renderParams.cyClient, renderParams.cyStatusLine);
+        }
+    }
+    ASSERT_TRUE(RunUntil([] { return Completions() == 1; }));
+    EXPECT_EQ(renderParams.cxBitmap, cxBitmap);
+    EXPECT_EQ(renderParams.cyBitmap, cyBitmap);
+    EXPECT_EQ(hbmImage, hbm);
+    EXPECT_EQ(renderParams.view.realMin, kInitialView.realMin);
+    EXPECT_EQ(renderParams.view.imagMax, kInitialView.imagMax);
+    EXPECT_EQ(renderCounters.renders, renders);
+    CloseAndRunOut();
+}
+
+struct CreationFailure {
+    pm::layer::Fault fault;
+    const char* box;
+};
+
+class ViewerCreationFailure : public Viewer, public ::testing::WithParamInterface<CreationFailure> {};
+
+TEST_P(ViewerCreationFailure, ShowsOneBoxAndEndsWithoutTheLoop)
+{
+    pm::layer::setFault(GetParam().fault, true);
+    // The loop is never entered: nothing would end it.
+    EXPECT_EQ(ZorvinteMain(), 0);
+    pm::layer::setFault(GetParam().fault, false);
+    EXPECT_EQ(boxes, std::vector<std::string>{GetParam().box});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ViewerCreationFailure,
+    ::testing::Values(CreationFailure{pm::layer::Fault::BitmapCreation, "Could not create bitmap for storing image."},
+                      CreationFailure{pm::layer::Fault::ThreadStart, "Could not create second thread."}));
+
+struct ColorCase {
+    const char* reported;
+    ColorChoice choice;
+};
+
+class ViewerColors : public Viewer, public ::testing::WithParamInterface<ColorCase> {};
+
+TEST_P(ViewerColors, DisplayColourCountChoosesTheModes)
+{
+    setenv("ZORVINTE_COLORS", GetParam().reported, 1);
+    Open();
+    const ColorChoice& c = renderParams.colors;
+    EXPECT_EQ(c.allow16Colors, GetParam().choice.allow16Colors);
+    EXPECT_EQ(c.allow256Colors, GetParam().choice.allow256Colors);
+    EXPECT_EQ(c.colorCount, GetParam().choice.colorCount);
+    CloseAndRunOut();
+    unsetenv("ZORVINTE_COLORS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ViewerColors,
+                         ::testing::Values(ColorCase{"2", {0, 0, 2}}, ColorCase{"16", {1, 0, 16}},
+                                           ColorCase{"255", {1, 0, 16}}, ColorCase{"256", {1, 1, 256}},
+                                           ColorCase{"8", {1, 1, 256}}, ColorCase{"0", {1, 1, 256}},
+                                           ColorCase{"16777216", {1, 1, 256}}));
+
+TEST(StatusLine, ViewBoundsText)
+{
+    struct Case {
+        ViewRect view;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kInitialView, " Real: -2.25000000,  1.75000000  Img: -1.50000000,  1.50000000  "},
+        {{0.0, 0.0, 0.0, 0.0}, " Real:  0.00000000,  0.00000000  Img:  0.00000000,  0.00000000  "},
+        {{-123.5, 1.0, 0.0, 0.0}, " Real: -123.50000000,  1.00000000  Img:  0.00000000,  0.00000000  "},
+    };
+    for (const Case& c : cases) {
+        const LONG cch = FormatViewBounds(c.view);
+        EXPECT_EQ(std::string(szStatusText, cch), c.text);
+    }
+    EXPECT_EQ(FormatViewBounds(kInitialView), 64);
+}
+
+TEST(StatusLine, HugeBoundsStayInsideTheBuffer)
+{
+    // Sentinels past the buffer would be overwritten by an unbounded format.
+    const LONG cch = FormatViewBounds(ViewRect{-1e300, 1e300, -1e300, 1e300});
+    EXPECT_EQ(cch, static_cast<LONG>(sizeof szStatusText - 1));
+    EXPECT_EQ(szStatusText[sizeof szStatusText - 1], '\0');
+    EXPECT_EQ(std::strncmp(szStatusText, " Real: -1000000000000", 21), 0);
+}
+
+TEST_F(Viewer, NumbersKeepTheirPointInAnyLocale)
+{
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    Open();
+    const LONG cch = FormatViewBounds(renderParams.view);
+    EXPECT_EQ(std::string(szStatusText, cch), " Real: -2.25000000,  1.75000000  Img: -1.50000000,  1.50000000  ");
+    CloseAndRunOut();
+}
+
+}  // namespace
