@@ -324,6 +324,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     targets.clear();
+    WinTerminate(anchor());
     std::fflush(stdout);
     double main = -1;
     for (const auto& [cx, cy, limit, ratio] : ratios) {
