@@ -214,7 +214,7 @@ TEST(Render, EverySampleReadsTheCurrentValues)
     r.start();
     ASSERT_TRUE(r.waitForSamples(20));
     DosEnterCritSec();
-    ASSERT_LT(r.samplesOfLatestRender(), rig::samplesOfFullRender(320, 200) - 320 * 200);
+    EXPECT_LT(r.samplesOfLatestRender(), rig::samplesOfFullRender(320, 200) - 320 * 200);
     r.params().view = kLater;
     r.params().maxIterations = 700;
     DosExitCritSec();
@@ -225,7 +225,7 @@ TEST(Render, EverySampleReadsTheCurrentValues)
 // A size change during a render: later band copies use the new size.
 TEST(Render, SizeChangeDuringARenderClipsLaterBands)
 {
-    Rig r({640, 400, 640, 420, 20}, kInitialView, 256, 20000);
+    Rig r({640, 400, 640, 420, 20}, kInitialView, 256, 65535);
     r.start();
     ASSERT_TRUE(r.waitForSamples(1));
     DosEnterCritSec();
