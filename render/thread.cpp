@@ -115,9 +115,9 @@ void RenderImage(RenderParams& p)
 
 }  // namespace
 
-void RenderThread(void* arg)
+void RenderThread(void* params)
 {
-    RenderParams& p = *static_cast<RenderParams*>(arg);
+    RenderParams& p = *static_cast<RenderParams*>(params);
     const HAB hab = WinInitialize(0);
     for (;;) {
         if (p.terminateRequested)
