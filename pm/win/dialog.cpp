@@ -289,37 +289,6 @@ void chooseRadio(HWND hwnd)
     WinPostMsg(dialog->hwnd, WM_CONTROL, MPFROM2SHORT(w->id, BN_CLICKED), MPFROMLONG(hwnd));
 }
 
-ShortConversion convertShort(std::string_view text, bool isSigned)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    bool negative = false;
-    if (isSigned && !text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.empty())
-        return {0, false};
-    // Saturates instead of overflowing, however many digits there are.
-    long magnitude = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return {0, false};
-        magnitude = std::min(magnitude * 10 + (c - '0'), 1000000L);
-    }
-    if (!isSigned) {
-        if (magnitude > 65535)
-            return {65535, false};
-        return {static_cast<USHORT>(magnitude), true};
-    }
-    const long value = negative ? -magnitude : magnitude;
-    const long clamped = std::clamp(value, -32768L, 32767L);
-    return {static_cast<USHORT>(static_cast<SHORT>(clamped)), clamped == value};
-}
-
 HostRect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx, int cy)
 {
     const int left = du.x(x);
