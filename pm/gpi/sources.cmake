@@ -4,4 +4,5 @@ target_sources(pm PRIVATE
     gpi/ps.cpp
     gpi/bitmap.cpp
     gpi/draw.cpp
+    gpi/text.cpp
 )

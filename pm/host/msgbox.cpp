@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
 
 #include "host/cp437.h"
 #include "host/frame.h"
 #include "host/host.h"
+#include "host/modal.h"
 #include "win/window.h"
 
 namespace pm::host {
@@ -94,7 +96,12 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
 
     auto* box = new QMessageBox(ownerWidget(owner));
     box->setAttribute(Qt::WA_DeleteOnClose, false);
-    box->setWindowModality(Qt::ApplicationModal);
+    // Modality is the layer's (see ModalScope), not Qt's.
+    box->setWindowModality(Qt::NonModal);
+    // A title bar with the caption and a close button, which answers as
+    // the escape button does.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
     box->setIcon(boxIcon(style));
     box->setWindowTitle(caption != nullptr ? fromCp437(caption) : QString());
     box->setText(text != nullptr ? fromCp437(text) : QString());
@@ -109,8 +116,12 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
         WinPostMsg(hwndBox, WM_BOXDONE, MPFROMSHORT(result), MPFROMP(&state));
     });
     box->show();
+    box->raise();
+    box->activateWindow();
 
     QMSG qmsg;
+    // Application-modal: the rest of the program takes no input meanwhile.
+    auto modal = std::make_unique<ModalScope>(box);
     while (!state.done) {
         if (!WinGetMsg(0, &qmsg, NULLHANDLE, 0, 0)) {
             // Closing while the box is up ends the box and then the
@@ -122,6 +133,7 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
         WinDispatchMsg(0, &qmsg);
     }
     QObject::disconnect(box, nullptr, nullptr, nullptr);
+    modal.reset();
     box->hide();
     delete box;
     WinDestroyWindow(hwndBox);

@@ -1,0 +1,1 @@
+target_sources(pm_host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/text.cpp)

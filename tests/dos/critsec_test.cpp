@@ -1,0 +1,323 @@
+// The process-wide critical section: nesting, mutual exclusion between the
+// main thread, plain threads and threads that park the lock, and the hand-over
+// races of parking.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "pm/dos.h"
+#include "pm/process.h"
+#include "tests/dos/threads.h"
+
+using dostest::enterWithin;
+using dostest::eventually;
+using dostest::LayerThread;
+using dostest::settle;
+
+namespace {
+
+#if defined(ZORVINTE_SANITIZED)
+constexpr int kRounds = 3000;
+#else
+constexpr int kRounds = 30000;
+#endif
+
+TEST(CritSec, ExitWithoutEntryIsRefused)
+{
+    EXPECT_EQ(DosExitCritSec(), ERROR_NOT_LOCKED);
+    EXPECT_EQ(DosEnterCritSec(), NO_ERROR);
+    EXPECT_EQ(DosExitCritSec(), NO_ERROR);
+    EXPECT_EQ(DosExitCritSec(), ERROR_NOT_LOCKED);
+
+    // On a parking thread, before its first entry and while it parks the lock.
+    std::atomic<int> results[4]{};
+    LayerThread t([&] {
+        results[0] = DosExitCritSec();
+        results[1] = DosEnterCritSec();
+        results[2] = DosExitCritSec();
+        results[3] = DosExitCritSec();
+    });
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.join());
+    EXPECT_EQ(results[0], ERROR_NOT_LOCKED);
+    EXPECT_EQ(results[1], NO_ERROR);
+    EXPECT_EQ(results[2], NO_ERROR);
+    EXPECT_EQ(results[3], ERROR_NOT_LOCKED);
+    // The refused exit did not unbalance anything: the section is free.
+    EXPECT_TRUE(enterWithin());
+}
+
+// A nested holder keeps everybody else out until its last exit, on either
+// kind of thread.
+TEST(CritSec, NestedHolderReleasesOnlyAtItsLastExit)
+{
+    for (const bool parking : {false, true}) {
+        SCOPED_TRACE(parking ? "parking holder" : "plain holder");
+        std::atomic<int> step{0};  // driven by the test: 1 exit once, 2 exit again
+        std::atomic<bool> holding{false};
+        auto holder = [&] {
+            DosEnterCritSec();
+            DosEnterCritSec();
+            DosEnterCritSec();
+            holding = true;
+            eventually([&] { return step >= 1; });
+            DosExitCritSec();
+            DosExitCritSec();
+            eventually([&] { return step >= 2; });
+            DosExitCritSec();
+            // A parking thread keeps the mutex now; the waiter is served at
+            // its next boundary, so give it one.
+            eventually([&] { return step >= 3; });
+            DosEnterCritSec();
+            DosExitCritSec();
+        };
+        std::unique_ptr<LayerThread> layer;
+        std::thread plain;
+        if (parking)
+            layer = std::make_unique<LayerThread>(holder);
+        else
+            plain = std::thread(holder);
+        ASSERT_TRUE(eventually([&] { return holding.load(); }));
+
+        std::atomic<bool> entered{false};
+        std::thread waiter([&] {
+            DosEnterCritSec();
+            entered = true;
+            DosExitCritSec();
+        });
+        settle();
+        EXPECT_FALSE(entered);
+        step = 1;
+        settle();
+        EXPECT_FALSE(entered) << "two of three exits released the section";
+        step = 2;
+        step = 3;
+        EXPECT_TRUE(eventually([&] { return entered.load(); }));
+        waiter.join();
+        if (parking)
+            EXPECT_TRUE(layer->join());
+        else
+            plain.join();
+    }
+}
+
+// Threads of every kind count through the section; every region is alone.
+TEST(CritSec, RegionsNeverOverlap)
+{
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    long counter = 0;  // plain on purpose: ThreadSanitizer checks the lock
+    auto work = [&](int rounds, bool nest) {
+        for (int i = 0; i < rounds; ++i) {
+            DosEnterCritSec();
+            if (nest)
+                DosEnterCritSec();
+            if (inside.fetch_add(1) != 0)
+                overlapped = true;
+            ++counter;
+            inside.fetch_sub(1);
+            if (nest)
+                DosExitCritSec();
+            DosExitCritSec();
+        }
+    };
+    {
+        LayerThread parkerA([&] { work(kRounds, false); });
+        LayerThread parkerB([&] { work(kRounds, true); });
+        std::thread plain([&] { work(kRounds / 10, true); });
+        work(kRounds / 10, false);
+        plain.join();
+        ASSERT_TRUE(parkerA.join());
+        ASSERT_TRUE(parkerB.join());
+    }
+    EXPECT_FALSE(overlapped);
+    DosEnterCritSec();
+    EXPECT_EQ(counter, 2L * kRounds + 2L * (kRounds / 10));
+    DosExitCritSec();
+}
+
+// While the main thread holds the section (as across a modal dialog) a
+// parking thread makes no progress at all, and resumes afterwards.
+TEST(CritSec, MainThreadHoldStopsAParkingThread)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<long> regions{0};
+    LayerThread parker([&] {
+        while (!stop) {
+            DosEnterCritSec();
+            regions.fetch_add(1);
+            DosExitCritSec();
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return regions > 100; }));
+    DosEnterCritSec();
+    const long held = regions;
+    settle();
+    DosEnterCritSec();  // a paint inside the dialog
+    DosExitCritSec();
+    settle();
+    EXPECT_EQ(regions, held);
+    DosExitCritSec();
+    EXPECT_TRUE(eventually([&] { return regions > held + 100; }));
+    stop = true;
+    EXPECT_TRUE(parker.join());
+}
+
+// A waiter that arrives while the parking thread keeps the lock is served at
+// the parker's next boundary (an entry, or an exit), and the parker then waits
+// until the waiter has left instead of taking the lock straight back.
+TEST(CritSec, WaiterIsServedAtTheParkersNextBoundary)
+{
+    for (const bool boundaryIsExit : {false, true}) {
+        SCOPED_TRACE(boundaryIsExit ? "boundary: exit" : "boundary: entry");
+        std::atomic<bool> ready{false}, go{false}, parkerInside{false}, waiterInside{false}, waiterGo{false};
+        LayerThread parker([&] {
+            DosEnterCritSec();
+            if (!boundaryIsExit)
+                DosExitCritSec();  // parked between regions from here
+            ready = true;
+            eventually([&] { return go.load(); });
+            if (boundaryIsExit)
+                DosExitCritSec();
+            DosEnterCritSec();
+            parkerInside = true;
+            DosExitCritSec();
+        });
+        ASSERT_TRUE(eventually([&] { return ready.load(); }));
+        std::thread waiter([&] {
+            DosEnterCritSec();
+            waiterInside = true;
+            eventually([&] { return waiterGo.load(); });
+            DosExitCritSec();
+        });
+        settle();
+        EXPECT_FALSE(waiterInside) << "the parked lock was not kept";
+        go = true;
+        ASSERT_TRUE(eventually([&] { return waiterInside.load(); }));
+        settle();
+        EXPECT_FALSE(parkerInside) << "the parker entered during the waiter's region";
+        waiterGo = true;
+        EXPECT_TRUE(parker.join());
+        EXPECT_TRUE(parkerInside);
+        waiter.join();
+    }
+}
+
+// Two plain threads and the main thread keep asking while a parker runs
+// region after region: nobody starves and nobody overlaps.
+TEST(CritSec, SeveralWaitersAgainstABusyParker)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    long counter = 0;
+    auto region = [&] {
+        DosEnterCritSec();
+        if (inside.fetch_add(1) != 0)
+            overlapped = true;
+        ++counter;
+        inside.fetch_sub(1);
+        DosExitCritSec();
+    };
+    long parkerRegions = 0;
+    LayerThread parker([&] {
+        while (!stop) {
+            region();
+            ++parkerRegions;
+        }
+    });
+    const int each = kRounds / 30;
+    auto ask = [&] {
+        for (int i = 0; i < each; ++i)
+            region();
+    };
+    std::thread a(ask), b(ask);
+    ask();
+    a.join();
+    b.join();
+    stop = true;
+    ASSERT_TRUE(parker.join());
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(counter, 3L * each + parkerRegions);
+}
+
+// A parker that blocks in a semaphore wait between regions gives the lock
+// up first; one that waits inside a region keeps the section.
+TEST(CritSec, SemaphoreWaitOfAParker)
+{
+    alignas(4) ULONG gate = 0;
+    DosSemSet(&gate);
+    std::atomic<bool> waiting{false};
+    LayerThread parker([&] {
+        DosEnterCritSec();
+        DosExitCritSec();
+        waiting = true;
+        DosSemWait(&gate, dostest::kLongWaitMs);
+        DosEnterCritSec();
+        DosExitCritSec();
+    });
+    ASSERT_TRUE(eventually([&] { return waiting.load(); }));
+    EXPECT_TRUE(enterWithin()) << "the parked lock was kept across a semaphore wait";
+    DosSemClear(&gate);
+    EXPECT_TRUE(parker.join());
+
+    DosSemSet(&gate);
+    std::atomic<bool> inRegion{false}, waiterInside{false}, sawWaiter{true};
+    std::atomic<USHORT> waitResult{0};
+    LayerThread holder([&] {
+        DosEnterCritSec();
+        inRegion = true;
+        waitResult = DosSemWait(&gate, 200);
+        sawWaiter = waiterInside.load();
+        DosExitCritSec();
+    });
+    ASSERT_TRUE(eventually([&] { return inRegion.load(); }));
+    std::thread waiter([&] {
+        DosEnterCritSec();
+        waiterInside = true;
+        DosExitCritSec();
+    });
+    EXPECT_TRUE(holder.join());
+    EXPECT_EQ(waitResult, ERROR_SEM_TIMEOUT);
+    EXPECT_FALSE(sawWaiter) << "a wait inside a region let another thread in";
+    waiter.join();
+    EXPECT_TRUE(waiterInside);
+}
+
+// However a parking thread ends, by returning or by _endthread, between
+// regions or inside one, the section is free afterwards.
+TEST(CritSec, EndingThreadLeavesTheSection)
+{
+    struct Case {
+        const char* name;
+        bool insideRegion;
+        bool endthread;
+    };
+    const Case cases[] = {
+        {"parked, returns", false, false},
+        {"parked, _endthread", false, true},
+        {"inside a region, returns", true, false},
+        {"inside a region, _endthread", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = std::make_unique<LayerThread>([&c] {
+            DosEnterCritSec();
+            DosEnterCritSec();
+            DosExitCritSec();
+            if (!c.insideRegion)
+                DosExitCritSec();
+            if (c.endthread) {
+                LayerThread::current().markDone();
+                _endthread();
+            }
+        });
+        ASSERT_TRUE(t->started());
+        ASSERT_TRUE(t->join());
+        EXPECT_TRUE(enterWithin());
+    }
+}
+
+}  // namespace
