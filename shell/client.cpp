@@ -1,10 +1,14 @@
 // The client window: its dispatch, and the messages that bracket its life.
 #include <cstdio>
 
+#include "pm/process.h"
 #include "render/thread.h"
 #include "shell/shell.h"
 
-RenderParams renderParams = {kInitialView};
+// All zero at load but the view.
+constinit RenderParams renderParams = {
+    kInitialView, {0, 0, 0}, {0}, {0}, NULLHANDLE, NULLHANDLE, NULLHANDLE, 0, 0, 0, 0, 0, 0, 0, 0,
+};
 
 HDC hdcWindow;
 HDC hdcMemory;

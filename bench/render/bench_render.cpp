@@ -1,0 +1,244 @@
+// A full render through the real render thread against the bare iteration
+// over exactly the same samples, measured alternately in one run.
+//
+// The render thread keeps the normal priority here: under the idle-time
+// class any other process on the machine would take its time and the ratio
+// would measure the machine, not the renderer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "pm/dos.h"
+#include "pm/gpi.h"
+#include "pm/gpi/surface.h"
+#include "pm/process.h"
+#include "pm/win.h"
+#include "render/iterate.h"
+#include "render/params.h"
+#include "render/thread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr ULONG kPsOptions = PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC;
+constexpr char kClass[] = "BenchRender";
+
+bool completed = false;
+
+MRESULT BenchWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_IMAGECOMPLETE) {
+        completed = true;
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+HAB anchor()
+{
+    static const HAB hab = [] {
+        const HAB h = WinInitialize(0);
+        WinCreateMsgQueue(h, 0);
+        WinRegisterClass(h, kClass, BenchWndProc, 0, 0);
+        return h;
+    }();
+    return hab;
+}
+
+// A headless bitmap of the given size with a window-sized stand-in surface,
+// and a render thread of its own waiting for requests.
+struct Target {
+    RenderParams params{};
+    std::vector<std::uint32_t> windowBits;
+    pm::gpi::Surface window{};
+    HDC hdcWindow = 0, hdcMemory = 0;
+    HBITMAP hbm = 0;
+    alignas(16) char stack[8192];
+
+    Target(SHORT cx, SHORT cy)
+    {
+        const HAB hab = anchor();
+        windowBits.assign(std::size_t(cx) * std::size_t(cy), 0);
+        window = {windowBits.data(), cx, cy, nullptr};
+        SIZEL page{0, 0};
+        hdcWindow = pm::gpi::openSurfaceDC(&window);
+        hdcMemory = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+        params.hpsWindow = GpiCreatePS(hab, hdcWindow, &page, kPsOptions);
+        params.hpsMemory = GpiCreatePS(hab, hdcMemory, &page, kPsOptions);
+        LONG formats[2] = {1, 32};
+        GpiQueryDeviceBitmapFormats(params.hpsWindow, 2, formats);
+        BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), USHORT(formats[0]), USHORT(formats[1])};
+        hbm = GpiCreateBitmap(params.hpsMemory, &header, 0, nullptr, nullptr);
+        GpiSetBitmap(params.hpsMemory, hbm);
+        params.view = kInitialView;
+        params.colors = {1, 1, 256};
+        params.hwndClient = WinCreateWindow(HWND_OBJECT, kClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        params.cxBitmap = params.cxClient = cx;
+        params.cyBitmap = params.cyClient = cy;
+        params.cyStatusLine = 0;
+        // Started idle: the gate stays closed until the first request.
+        params.maxIterations = kInitialIterations;
+        params.restartRequested = 1;
+        DosSemSet(&params.semStart);
+        DosSemClear(&params.semBusy);
+        if (_beginthread(RenderThread, stack, sizeof stack, &params) == -1) {
+            std::fprintf(stderr, "bench_render: could not start the render thread\n");
+            std::exit(1);
+        }
+    }
+
+    ~Target()
+    {
+        params.terminateRequested = 1;
+        params.restartRequested = 1;
+        DosSemClear(&params.semStart);
+        DosSemWait(&params.semBusy, SEM_INDEFINITE_WAIT);
+        GpiSetBitmap(params.hpsMemory, NULLHANDLE);
+        GpiDestroyPS(params.hpsWindow);
+        GpiDestroyPS(params.hpsMemory);
+        DevCloseDC(hdcMemory);
+        GpiDeleteBitmap(hbm);
+        DevCloseDC(hdcWindow);
+        WinDestroyWindow(params.hwndClient);
+    }
+
+    // One render from the request to the completion message.
+    double render(USHORT limit)
+    {
+        const auto start = Clock::now();
+        DosEnterCritSec();
+        params.maxIterations = limit;
+        params.restartRequested = 1;
+        DosSemClear(&params.semStart);
+        DosExitCritSec();
+        completed = false;
+        QMSG qmsg{};
+        while (!completed && WinGetMsg(anchor(), &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(anchor(), &qmsg);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    // The same samples with nothing but the iteration: seven passes, the
+    // same coordinates formula.
+    double bare(USHORT limit)
+    {
+        const auto start = Clock::now();
+        const ViewRect v = params.view;
+        const SHORT cx = params.cxBitmap, cy = params.cyBitmap;
+        unsigned long sum = 0;
+        for (int block = kFirstBlockSize; block > 0; block /= 2)
+            for (int y = 0; y < cy; y += block)
+                for (int x = 0; x < cx; x += block) {
+                    const double cRe = SampleCoordinate(v.realMin, v.realMax, cx, x);
+                    const double cIm = SampleCoordinate(v.imagMin, v.imagMax, cy, y);
+                    sum += CountIterations(cRe, cIm, limit);
+                }
+        benchmark::DoNotOptimize(sum);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
+std::map<std::pair<int, int>, std::unique_ptr<Target>> targets;
+
+Target& target(SHORT cx, SHORT cy)
+{
+    auto& t = targets[{cx, cy}];
+    if (!t)
+        t = std::make_unique<Target>(cx, cy);
+    return *t;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Ratios measured, by (width, height, limit), in the order run.
+std::vector<std::tuple<int, int, int, double>> ratios;
+
+// Each iteration times one render and one bare pass, their order swapped
+// from one iteration to the next; the ratio is the median of the pairs'.
+void BM_FullRenderVsBare(benchmark::State& state)
+{
+    const auto cx = SHORT(state.range(0)), cy = SHORT(state.range(1));
+    const auto limit = USHORT(state.range(2));
+    Target& t = target(cx, cy);
+    t.render(limit);  // warm up: pages touched, caches filled
+    std::vector<double> full, bare, pair;
+    bool renderFirst = false;
+    for (auto _ : state) {
+        double r, b;
+        if (renderFirst) {
+            r = t.render(limit);
+            b = t.bare(limit);
+        } else {
+            b = t.bare(limit);
+            r = t.render(limit);
+        }
+        renderFirst = !renderFirst;
+        full.push_back(r);
+        bare.push_back(b);
+        pair.push_back(r / b);
+        state.SetIterationTime(r);
+    }
+    const double ratio = median(pair);
+    state.counters["render_ms"] = median(full) * 1e3;
+    state.counters["bare_ms"] = median(bare) * 1e3;
+    state.counters["ratio"] = ratio;
+    ratios.emplace_back(cx, cy, limit, ratio);
+}
+
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({640, 400, 65535})
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({640, 400, 500})
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({1920, 1080, 65535})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Last, so that its ratio is the last line printed.
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({1920, 1080, 500})
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    targets.clear();
+    std::fflush(stdout);
+    double main = -1;
+    for (const auto& [cx, cy, limit, ratio] : ratios) {
+        std::printf("%d x %d, limit %d: full render / bare iteration: %.3f\n", cx, cy, limit, ratio);
+        if (cx == 1920 && cy == 1080 && limit == 500)
+            main = ratio;
+    }
+    if (main >= 0)
+        std::printf("full render / bare iteration: %.3f\n", main);
+    return 0;
+}

@@ -1,0 +1,51 @@
+#include "render/iterate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    double cRe;
+    double cIm;
+    USHORT limit;
+    USHORT expected;
+    const char* why;
+};
+
+// Interior shortcuts, the inclusive escape test, the start of z at c, and the
+// unsigned handling of the limit.
+constexpr Case kCases[] = {
+    {0.0, 0.0, 500, 500, "box and disc A"},
+    {0.25, 0.0, 500, 500, "cusp: on box A's edge, inside disc A"},
+    {0.2, 0.5, 500, 500, "disc A"},
+    {-1.0, 0.0, 500, 500, "box and disc B"},
+    {-0.75, 0.0, 500, 500, "box A holds, disc A fails, B not tried: iterated"},
+    {-1.5, 0.0, 500, 500, "in neither box: iterated"},
+    {2.0, 0.0, 500, 0, "|z0|^2 exactly 4 escapes at once"},
+    {-2.0, 0.0, 500, 0, "|z0|^2 exactly 4 escapes at once"},
+    {0.0, 2.0, 500, 0, "|z0|^2 exactly 4 escapes at once"},
+    {1.0, 0.0, 500, 1, "z1 = 2 exactly"},
+    {0.5, 0.0, 500, 4, ""},
+    {0.3, 0.0, 500, 11, ""},
+    {0.26, 0.0, 500, 29, ""},
+    {-0.75, 0.1, 500, 32, ""},
+    {0.0, 0.0, 0, 0, "limit 0 through shortcut A"},
+    {-1.0, 0.0, 0, 0, "limit 0 through shortcut B"},
+    {-1.5, 0.0, 0, 0, "limit 0 through the loop"},
+    {3.0, 3.0, 0, 0, "limit 0 outside"},
+    {0.0, 0.0, 65535, 65535, "largest limit, shortcut"},
+    {-1.5, 0.0, 65535, 65535, "largest limit, counts above 32767 in the loop"},
+    {-0.75, 0.0, 40000, 40000, "unsigned comparison above 32767"},
+    {0.5, 0.0, 65535, 4, "largest limit, escaping point"},
+    {1.0, 0.0, 1, 1, "limit reached before z(limit) is tested"},
+    {2.0, 0.0, 1, 0, ""},
+};
+
+TEST(CountIterations, EdgeCases)
+{
+    for (const Case& c : kCases)
+        EXPECT_EQ(CountIterations(c.cRe, c.cIm, c.limit), c.expected)
+            << "c = " << c.cRe << " + " << c.cIm << "i, limit " << c.limit << " (" << c.why << ")";
+}
+
+}  // namespace
