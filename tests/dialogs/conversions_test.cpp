@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -152,8 +153,12 @@ TEST(FormatBound, ReadsBackAtThePrecisionShown)
 
 TEST(Conversions, FollowTheCConventionsWhateverTheLocale)
 {
-    // The host sets the locale from the user's environment.
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+    // The host sets the locale from the user's environment. The build makes
+    // a German one of its own, for machines that have none installed.
+    ::setenv("LOCPATH", ZORVINTE_TEST_LOCALES, 1);
+    const bool made = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    ::unsetenv("LOCPATH");
+    if (!made && std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
         GTEST_SKIP() << "no de_DE.UTF-8 locale to try";
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
