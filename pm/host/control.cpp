@@ -428,10 +428,14 @@ void setEnabled(HWND hwnd, bool enabled)
         d->setEnabled(enabled);
 }
 
-void setFocus(HWND hwnd)
+void setFocus(HWND hwnd, bool selectText)
 {
-    if (QWidget* w = controlWidget(hwnd))
-        w->setFocus(Qt::OtherFocusReason);
+    QWidget* w = controlWidget(hwnd);
+    if (w == nullptr)
+        return;
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(w); edit != nullptr && selectText)
+        edit->selectAll();
 }
 
 }  // namespace pm::host

@@ -262,12 +262,12 @@ HWND enterButton(const Dialog& dialog)
     return 0;
 }
 
-void focusControl(Dialog& dialog, HWND hwnd)
+void focusControl(Dialog& dialog, HWND hwnd, bool byKeyboard)
 {
     if (indexOf(dialog, hwnd) < 0)
         return;
     dialog.focus = hwnd;
-    host::setFocus(hwnd);
+    host::setFocus(hwnd, byKeyboard);
 }
 
 void chooseRadio(HWND hwnd)
@@ -366,7 +366,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     // the dialog all the same, so a TRUE without a focus counts as FALSE.
     // The procedure may have disabled controls meanwhile: choose again.
     if ((LONGFROMMR(focusSet) == 0 || dialog.focus == 0) && find(dialog.hwnd))
-        focusControl(dialog, initialFocus());
+        focusControl(dialog, initialFocus(), true);
 
     if (!dialog.dismissed && find(dialog.hwnd)) {
         host::showDialog(dialog.hwnd);
@@ -442,7 +442,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2)
         case VK_TAB:
         case VK_BACKTAB:
             if (const HWND next = nextTabStop(*dialog, dialog->focus, SHORT2FROMMP(mp2) == VK_TAB))
-                focusControl(*dialog, next);
+                focusControl(*dialog, next, true);
             return MRFROMSHORT(TRUE);
         case VK_UP:
         case VK_LEFT:

@@ -89,6 +89,19 @@ TEST_F(Coordinates, EnterActsAsOkAndStoresTypedTexts)
     EXPECT_EQ(view.imagMax, -7.25);
 }
 
+TEST_F(Coordinates, TypingReplacesTheTextOfAFieldReachedByTheKeyboard)
+{
+    script::type("0.5");
+    script::key(VK_TAB);
+    script::type("2");
+    script::key(VK_NEWLINE);
+    EXPECT_EQ(run(), TRUE);
+    EXPECT_EQ(view.realMin, 0.5);
+    EXPECT_EQ(view.realMax, 2.0);
+    EXPECT_EQ(view.imagMin, -1.5);
+    EXPECT_EQ(view.imagMax, 1.5);
+}
+
 TEST_F(Coordinates, CancelAndEscapeAfterEditsLeaveTheBounds)
 {
     for (bool escape : {false, true}) {
