@@ -19,6 +19,9 @@ namespace pm::host {
 class EntryLimit;
 class ModalScope;
 
+// The width of the border drawn inside a dialog's rectangle, in pixels.
+inline constexpr int kDialogBorder = 4;
+
 // The top-level widget of a dialog with a dialog border (no title bar).
 class DialogWidget final : public QWidget {
 public:

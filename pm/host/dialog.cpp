@@ -137,7 +137,7 @@ void DialogWidget::paintEvent(QPaintEvent*)
     p.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
     p.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
     p.setPen(pal.color(QPalette::Mid));
-    p.drawRect(r.adjusted(3, 3, -4, -4));
+    p.drawRect(r.adjusted(kDialogBorder - 1, kDialogBorder - 1, -kDialogBorder, -kDialogBorder));
 }
 
 void DialogWidget::closeEvent(QCloseEvent* event)

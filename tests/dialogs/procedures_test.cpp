@@ -341,16 +341,24 @@ TEST_F(About, EscapeEnterAndOkAllCloseIt)
 TEST_F(About, FocusesOkAndShowsTheFramesIcon)
 {
     bool okFocused = false;
+    bool inside = false;
     QImage shown;
     script::call([&](HWND dlg) {
         okFocused = focusOf(dlg) == WinWindowFromID(dlg, DID_OK);
-        for (QLabel* label : pm::host::dialogWidget(dlg)->findChildren<QLabel*>())
-            if (!label->pixmap().isNull())
+        QWidget* box = pm::host::dialogWidget(dlg);
+        const QRect within = box->rect().adjusted(pm::host::kDialogBorder, pm::host::kDialogBorder,
+                                                  -pm::host::kDialogBorder, -pm::host::kDialogBorder);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) {
                 shown = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+                inside = within.contains(label->geometry());
+            }
+        }
     });
     script::key(VK_ESC);
     EXPECT_EQ(run(), TRUE);
     EXPECT_TRUE(okFocused);
+    EXPECT_TRUE(inside);
     const auto icon = pm::res::loadIcon(0, ID_FRAME_RESOURCES);
     ASSERT_TRUE(icon);
     ASSERT_EQ(shown.size(), QSize(64, 64));
