@@ -80,7 +80,6 @@ protected:
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
         ASSERT_NE(hmq, 0u);
-        ASSERT_NE(QApplication::instance(), nullptr);
         ASSERT_TRUE(WinRegisterClass(hab, "Recording", RecordingWndProc, CS_SIZEREDRAW, 0));
     }
     void TearDown() override
@@ -135,6 +134,19 @@ protected:
     pm::host::ClientWidget* widget = nullptr;
     QMainWindow* window = nullptr;
 };
+
+TEST_F(Frame, TheApplicationIsMadeOnlyWhenTheDisplayIsNeeded)
+{
+    // A queue and its object windows do without.
+    const HWND w = WinCreateWindow(HWND_OBJECT, "Recording", nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    WinPostMsg(w, WM_CLOSE, nullptr, nullptr);
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &q);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    create();
+    EXPECT_NE(QCoreApplication::instance(), nullptr);
+}
 
 TEST_F(Frame, LifeOfTheClientInOrder)
 {
