@@ -201,7 +201,9 @@ void BM_ContendedWait(benchmark::State& state)
 {
     const bool critSec = state.range(0) != 0;
     const auto region = std::chrono::microseconds(state.range(1));
-    constexpr int kAsks = 300;
+    // A plain mutex lets its holder take it straight back, so its waits run
+    // to many regions and seconds; fewer asks keep the run short.
+    const int kAsks = critSec ? 300 : 40;
     std::mutex m;
     std::atomic<bool> stop{false};
     std::atomic<bool> running{false};
