@@ -167,7 +167,12 @@ TEST_P(Colors, DisablesWhatTheDisplayLacksAndChecksAndFocusesTheModeInUse)
 INSTANTIATE_TEST_SUITE_P(DisplayColours, Colors,
                          ::testing::Values(ColorCase{{0, 0, 2}, false, false, IDC_COLORS2},
                                            ColorCase{{1, 0, 16}, true, false, IDC_COLORS16},
-                                           ColorCase{{1, 1, 256}, true, true, IDC_COLORS256}));
+                                           ColorCase{{1, 1, 256}, true, true, IDC_COLORS256}),
+                         [](const ::testing::TestParamInfo<ColorCase>& param) {
+                             const ColorChoice& c = param.param.choice;
+                             return "Allow" + std::to_string(c.allow16Colors) + std::to_string(c.allow256Colors) +
+                                    "Using" + std::to_string(c.colorCount);
+                         });
 
 TEST_F(Colors, TheLastChoiceCounts)
 {
