@@ -397,9 +397,16 @@ TEST_F(Manager, AHostCloseRequestActsAsEscape)
 
 TEST_F(Manager, PushButtonClicksSendTheirIds)
 {
+    std::vector<bool> defaults;
+    script::call([&](HWND dlg) {
+        for (USHORT id : {USHORT(DID_OK), USHORT(DID_CANCEL), kApply})
+            defaults.push_back(
+                qobject_cast<QPushButton*>(pm::host::controlWidget(WinWindowFromID(dlg, id)))->isDefault());
+    });
     script::click(kApply);
     script::click(DID_OK);
     EXPECT_EQ(run(), 100);
+    EXPECT_EQ(defaults, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_OK)}}));
 }
 

@@ -347,6 +347,7 @@ TEST_F(About, FocusesOkAndShowsTheFramesIcon)
 {
     bool okFocused = false;
     bool inside = false;
+    bool centred = false;
     QImage shown;
     script::call([&](HWND dlg) {
         okFocused = focusOf(dlg) == WinWindowFromID(dlg, DID_OK);
@@ -354,6 +355,8 @@ TEST_F(About, FocusesOkAndShowsTheFramesIcon)
         const QRect within = box->rect().adjusted(pm::host::kDialogBorder, pm::host::kDialogBorder,
                                                   -pm::host::kDialogBorder, -pm::host::kDialogBorder);
         for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("ZORVINTE"))
+                centred = (label->alignment() & Qt::AlignHCenter) != 0;
             if (!label->pixmap().isNull()) {
                 shown = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
                 inside = within.contains(label->geometry());
@@ -364,6 +367,7 @@ TEST_F(About, FocusesOkAndShowsTheFramesIcon)
     EXPECT_EQ(run(), TRUE);
     EXPECT_TRUE(okFocused);
     EXPECT_TRUE(inside);
+    EXPECT_TRUE(centred);
     const auto icon = pm::res::loadIcon(0, ID_FRAME_RESOURCES);
     ASSERT_TRUE(icon);
     ASSERT_EQ(shown.size(), QSize(64, 64));
