@@ -4,6 +4,7 @@
 // end by WM_QUIT.
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -186,16 +187,18 @@ TEST_F(Manager, KeepsTheFrameOnTheScreen)
     EXPECT_TRUE(screen.contains(shown));
 }
 
-TEST_F(Manager, IsModalToItsOwnerWhilePaintingAndPostedMessagesGoOn)
+TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
 {
-    bool modal = false, above = false, frameless = false, ownerBlocked = false;
+    bool shown = false, above = false, frameless = false, ownerBlocked = false, menuBlocked = false;
     script::call([&](HWND dlg) {
         QWidget* w = pm::host::dialogWidget(dlg);
-        QWidget* owner = pm::host::clientWidget(client)->window();
-        modal = w->isModal() && w->isVisible();
-        above = w->parentWidget() == owner && w->isWindow();
+        QWidget* owner = pm::host::clientWidget(client);
+        auto* window = qobject_cast<QMainWindow*>(owner->window());
+        shown = w->isVisible() && w->isEnabled();
+        above = w->parentWidget() == window && w->isWindow();
         frameless = (w->windowFlags() & Qt::FramelessWindowHint) != 0;
-        ownerBlocked = QApplication::activeModalWidget() == w;
+        ownerBlocked = !owner->isEnabled();
+        menuBlocked = window->menuWidget() == nullptr || !window->menuWidget()->isEnabled();
         WinPostMsg(client, WM_USER + 5, MPFROMLONG(77), nullptr);
         WinInvalidateRect(client, nullptr, FALSE);
     });
@@ -209,10 +212,12 @@ TEST_F(Manager, IsModalToItsOwnerWhilePaintingAndPostedMessagesGoOn)
         return dlgtest::OwnerWndProc(hwnd, msg, mp1, mp2);
     };
     EXPECT_EQ(run(), 200);
-    EXPECT_TRUE(modal);
+    EXPECT_TRUE(shown);
     EXPECT_TRUE(above);
     EXPECT_TRUE(frameless);
     EXPECT_TRUE(ownerBlocked);
+    EXPECT_TRUE(menuBlocked);
+    EXPECT_TRUE(pm::host::clientWidget(client)->isEnabled());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_USER + 5), ownerSeen.end());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_PAINT), ownerSeen.end());
 }
@@ -392,9 +397,16 @@ TEST_F(Manager, AHostCloseRequestActsAsEscape)
 
 TEST_F(Manager, PushButtonClicksSendTheirIds)
 {
+    std::vector<bool> defaults;
+    script::call([&](HWND dlg) {
+        for (USHORT id : {USHORT(DID_OK), USHORT(DID_CANCEL), kApply})
+            defaults.push_back(
+                qobject_cast<QPushButton*>(pm::host::controlWidget(WinWindowFromID(dlg, id)))->isDefault());
+    });
     script::click(kApply);
     script::click(DID_OK);
     EXPECT_EQ(run(), 100);
+    EXPECT_EQ(defaults, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_OK)}}));
 }
 
@@ -544,8 +556,9 @@ TEST_F(Manager, AQuitDuringTheDialogEndsItAndThenTheProgramsLoop)
 
 TEST_F(Manager, ClosingTheMainWindowDuringTheDialogEndsTheProgram)
 {
-    // The owner's default processing of WM_CLOSE posts WM_QUIT.
-    script::call([this](HWND) { WinPostMsg(client, WM_CLOSE, nullptr, nullptr); });
+    // The frame's close button asks the client, whose default processing
+    // of WM_CLOSE posts WM_QUIT.
+    script::call([this](HWND) { pm::host::clientWidget(client)->window()->close(); });
     EXPECT_EQ(run(), 0);
     QMSG qmsg;
     int dispatched = 0;

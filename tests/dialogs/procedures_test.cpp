@@ -89,6 +89,19 @@ TEST_F(Coordinates, EnterActsAsOkAndStoresTypedTexts)
     EXPECT_EQ(view.imagMax, -7.25);
 }
 
+TEST_F(Coordinates, TypingReplacesTheTextOfAFieldReachedByTheKeyboard)
+{
+    script::type("0.5");
+    script::key(VK_TAB);
+    script::type("2");
+    script::key(VK_NEWLINE);
+    EXPECT_EQ(run(), TRUE);
+    EXPECT_EQ(view.realMin, 0.5);
+    EXPECT_EQ(view.realMax, 2.0);
+    EXPECT_EQ(view.imagMin, -1.5);
+    EXPECT_EQ(view.imagMax, 1.5);
+}
+
 TEST_F(Coordinates, CancelAndEscapeAfterEditsLeaveTheBounds)
 {
     for (bool escape : {false, true}) {
@@ -154,7 +167,12 @@ TEST_P(Colors, DisablesWhatTheDisplayLacksAndChecksAndFocusesTheModeInUse)
 INSTANTIATE_TEST_SUITE_P(DisplayColours, Colors,
                          ::testing::Values(ColorCase{{0, 0, 2}, false, false, IDC_COLORS2},
                                            ColorCase{{1, 0, 16}, true, false, IDC_COLORS16},
-                                           ColorCase{{1, 1, 256}, true, true, IDC_COLORS256}));
+                                           ColorCase{{1, 1, 256}, true, true, IDC_COLORS256}),
+                         [](const ::testing::TestParamInfo<ColorCase>& param) {
+                             const ColorChoice& c = param.param.choice;
+                             return "Allow" + std::to_string(c.allow16Colors) + std::to_string(c.allow256Colors) +
+                                    "Using" + std::to_string(c.colorCount);
+                         });
 
 TEST_F(Colors, TheLastChoiceCounts)
 {
@@ -328,16 +346,28 @@ TEST_F(About, EscapeEnterAndOkAllCloseIt)
 TEST_F(About, FocusesOkAndShowsTheFramesIcon)
 {
     bool okFocused = false;
+    bool inside = false;
+    bool centred = false;
     QImage shown;
     script::call([&](HWND dlg) {
         okFocused = focusOf(dlg) == WinWindowFromID(dlg, DID_OK);
-        for (QLabel* label : pm::host::dialogWidget(dlg)->findChildren<QLabel*>())
-            if (!label->pixmap().isNull())
+        QWidget* box = pm::host::dialogWidget(dlg);
+        const QRect within = box->rect().adjusted(pm::host::kDialogBorder, pm::host::kDialogBorder,
+                                                  -pm::host::kDialogBorder, -pm::host::kDialogBorder);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("ZORVINTE"))
+                centred = (label->alignment() & Qt::AlignHCenter) != 0;
+            if (!label->pixmap().isNull()) {
                 shown = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+                inside = within.contains(label->geometry());
+            }
+        }
     });
     script::key(VK_ESC);
     EXPECT_EQ(run(), TRUE);
     EXPECT_TRUE(okFocused);
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(centred);
     const auto icon = pm::res::loadIcon(0, ID_FRAME_RESOURCES);
     ASSERT_TRUE(icon);
     ASSERT_EQ(shown.size(), QSize(64, 64));

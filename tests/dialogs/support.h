@@ -64,11 +64,11 @@ protected:
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
         ASSERT_NE(hmq, 0u);
-        ASSERT_NE(QApplication::instance(), nullptr);
         ASSERT_TRUE(WinRegisterClass(hab, "DialogOwner", ownerProc, CS_SIZEREDRAW, 0));
         ULONG flags = withResources ? 0x00004C3F : 0x00000C3B;
         frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "DialogOwner", nullptr, 0, 0, 1, &client);
         ASSERT_NE(frame, 0u);
+        ASSERT_NE(QApplication::instance(), nullptr);
         QApplication::processEvents();
     }
 
