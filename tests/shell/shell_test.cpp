@@ -1,5 +1,7 @@
 // The viewer in-process on Qt's offscreen platform: start, render, paint,
 // resize, colour capability, creation failures and closing at any moment.
+// The program's state is static, as it is in the program: ctest runs each
+// test in a process of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -56,6 +58,19 @@ unsigned long SamplesDrawn()
     const unsigned long n = renderCounters.samples;
     DosExitCritSec();
     return n;
+}
+
+// Waits, without running the loop (the render needs none), until the render
+// thread has drawn more than `n` samples.
+bool WaitForSamples(unsigned long n)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (SamplesDrawn() <= n) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 // The render thread is gone once the layer no longer knows its id.
@@ -175,8 +190,13 @@ TEST_F(Viewer, CompletedImageReachesTheClientWindow)
 
 TEST_F(Viewer, ClosingDuringARenderPostsNoCompletion)
 {
+    // A limit as high as the Iterations dialog allows keeps the first render
+    // going for seconds; the held lock keeps it from starting before.
+    DosEnterCritSec();
     Open();
-    ASSERT_TRUE(RunUntil([] { return SamplesDrawn() > 2000; }));
+    renderParams.maxIterations = 65535;
+    DosExitCritSec();
+    ASSERT_TRUE(WaitForSamples(2000));
     CloseAndRunOut();
     EXPECT_EQ(Completions(), 0);
 }
@@ -201,8 +221,12 @@ TEST_F(Viewer, ClosingBeforeTheFirstPassEnds)
 
 TEST_F(Viewer, ResizingChangesNeitherBitmapNorViewNorRender)
 {
+    // A higher limit keeps the render going while the window is resized.
+    DosEnterCritSec();
     Open();
-    ASSERT_TRUE(RunUntil([] { return SamplesDrawn() > 500; }));
+    renderParams.maxIterations = 5000;
+    DosExitCritSec();
+    ASSERT_TRUE(WaitForSamples(500));
     const SHORT cxBitmap = renderParams.cxBitmap;
     const SHORT cyBitmap = renderParams.cyBitmap;
     const HBITMAP hbm = hbmImage;
