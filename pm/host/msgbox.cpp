@@ -90,6 +90,8 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
 
     auto* box = new QMessageBox(ownerWidget(owner));
     box->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Modality is the layer's (see ModalScope), not Qt's.
+    box->setWindowModality(Qt::NonModal);
     // A title bar with the caption and a close button, which answers as
     // the escape button does.
     box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

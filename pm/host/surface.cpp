@@ -37,6 +37,8 @@ struct Presenter {
 
     void presentAll()
     {
+        // Changes from now on ask again.
+        presentRequested.store(false);
         sinceLast.start();
         for (WindowSurface* s : surfaces)
             s->present();
@@ -49,7 +51,7 @@ struct Presenter {
         std::uint64_t count;
         while (::read(presentFd(), &count, sizeof count) < 0 && errno == EINTR) {
         }
-        presentRequested.store(false);
+        // Until the presentation, further changes need not ask.
         if (timer->isActive())
             return;
         const qint64 elapsed = sinceLast.isValid() ? sinceLast.elapsed() : kFrameMs;
@@ -80,6 +82,9 @@ struct Presenter {
             delete timer;
             notifier = nullptr;
             timer = nullptr;
+            // A request whose presentation will not come must not hold off
+            // the next window's.
+            presentRequested.store(false);
         }
     }
 };

@@ -248,7 +248,7 @@ TEST_F(Frame, ResizeGivesOneSizeAndOnePaint)
 TEST_F(Frame, CloseButtonAsksTheClientAndEndsTheLoop)
 {
     create();
-    window->close();
+    window->windowHandle()->close();
     EXPECT_TRUE(window->isVisible());
     QCoreApplication::processEvents();
     QMSG q;
@@ -463,10 +463,12 @@ TEST_F(Frame, WhileTheBoxIsUpTheFrameTakesNoInputButCanBeClosed)
     actOn = WM_USER + 1;
     action = [](HWND) {
         ASSERT_NE(openBox(), nullptr);
+        // Qt's modality would swallow the close request.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_FALSE(self->widget->isEnabled());
         QTest::mouseClick(self->window->windowHandle(), Qt::LeftButton, {}, self->inWindow(5, 5));
-        // The window manager's close button.
-        self->window->close();
+        // The window manager's close button, as the host reports it.
+        self->window->windowHandle()->close();
     };
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "The image is completed.", "Zorvinte", 0,
                             MB_OK | MB_ICONASTERISK | MB_MOVEABLE),
