@@ -28,4 +28,9 @@ void releaseApplication();
 // The screen's depth in bits per pixel (24 without a display).
 int screenDepth();
 
+// For tests: while set, WinMessageBox shows nothing and returns what this
+// answers instead of a user.
+using MessageBoxAnswer = USHORT (*)(HWND owner, PCSZ text, PCSZ caption, USHORT style);
+void setMessageBoxAnswer(MessageBoxAnswer answer);
+
 }  // namespace pm::host

@@ -66,7 +66,11 @@ QMessageBox::Icon boxIcon(USHORT style)
     }
 }
 
+MessageBoxAnswer answerHook = nullptr;
+
 }  // namespace
+
+void setMessageBoxAnswer(MessageBoxAnswer answer) { answerHook = answer; }
 
 }  // namespace pm::host
 
@@ -78,6 +82,8 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
     if (!win::currentQueue() || !ensureApplication() ||
         qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return MBID_ERROR;
+    if (answerHook != nullptr)
+        return answerHook(owner, text, caption, style);
 
     BoxState state;
     win::CreateParams params;

@@ -202,6 +202,7 @@ inline constexpr USHORT MIA_DISABLED = 0x4000;
 // Dialogs.
 inline constexpr USHORT DID_OK = 1;
 inline constexpr USHORT DID_CANCEL = 2;
+inline constexpr USHORT DID_ERROR = 0xFFFF;  // WinDlgBox could not run the dialog
 // Runs a modal dialog built from template `id`; returns its dismissal value.
 USHORT WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID createParams);
 BOOL WinDismissDlg(HWND hwndDlg, USHORT result);

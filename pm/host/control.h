@@ -1,0 +1,63 @@
+// Layer-internal: the widgets of dialogs and their controls. What the user
+// does to them becomes the platform's messages to the dialog: WM_CHAR for
+// the keys of the dialog's keyboard interface, WM_COMMAND for a push
+// button, WM_CONTROL for a radio button.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "win/dialog.h"
+#include "win/window.h"
+
+class QLineEdit;
+
+namespace pm::host {
+
+class EntryLimit;
+
+// The top-level widget of a dialog with a dialog border (no title bar).
+class DialogWidget final : public QWidget {
+public:
+    DialogWidget(HWND hwnd, QWidget* parent);
+    HWND hwnd() const { return hwnd_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    HWND hwnd_;
+};
+
+struct DialogHost final : win::HostWindow {
+    ~DialogHost() override;
+    QPointer<DialogWidget> widget;
+};
+
+struct ControlHost final : win::HostWindow {
+    ~ControlHost() override;
+    HWND hwnd = 0;
+    win::ControlKind kind = win::ControlKind::Other;
+    QPointer<QWidget> widget;
+    EntryLimit* limit = nullptr;  // entry fields: owned by the widget
+    std::string text;             // code page 437; entry fields keep theirs in the widget
+};
+
+// Sends the dialog's keys from its widget and its controls' to the dialog.
+void installDialogKeys(DialogWidget* dialog);
+
+DialogHost* dialogHost(HWND hwnd);
+ControlHost* controlHost(HWND hwnd);
+// The widgets of a live dialog or control, or null.
+DialogWidget* dialogWidget(HWND hwnd);
+QWidget* controlWidget(HWND hwnd);
+
+// Texts in code page 437; a character the code page lacks is refused where
+// the user types it and shows as '?' elsewhere.
+bool inCp437(const QString& text);
+std::string toCp437(const QString& text);
+
+}  // namespace pm::host

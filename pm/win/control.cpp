@@ -1,0 +1,70 @@
+// Dialog controls: their procedure, enabling and the keyboard focus.
+#include "win/control.h"
+
+#include "host/dialog.h"
+#include "win/dialog.h"
+#include "win/window.h"
+
+namespace pm::win {
+
+MRESULT ControlWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case BM_SETCHECK: {
+        const bool was = host::isChecked(hwnd);
+        host::setChecked(hwnd, SHORT1FROMMP(mp1) != 0);
+        return MRFROMSHORT(was ? 1 : 0);
+    }
+    case BM_QUERYCHECK:
+        return MRFROMSHORT(host::isChecked(hwnd) ? 1 : 0);
+    case EM_SETTEXTLIMIT:
+        host::setTextLimit(hwnd, SHORT1FROMMP(mp1));
+        return MRFROMSHORT(TRUE);
+    case WM_CHAR:
+        // What the control does not use is the dialog's keyboard interface.
+        if (const auto w = find(hwnd); w && w->owner != 0)
+            return WinSendMsg(w->owner, msg, mp1, mp2);
+        return MRFROMSHORT(FALSE);
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace pm::win
+
+using namespace pm;
+using namespace pm::win;
+
+BOOL WinEnableWindow(HWND hwnd, BOOL enable)
+{
+    const auto w = find(hwnd);
+    if (!w || w->queue != currentQueue())
+        return FALSE;
+    if (enable)
+        w->style &= ~WS_DISABLED;
+    else
+        w->style |= WS_DISABLED;
+    if (dialogOf(hwnd) != nullptr)
+        host::setEnabled(hwnd, enable != FALSE);
+    return TRUE;
+}
+
+BOOL WinSetFocus(HWND desktop, HWND hwnd)
+{
+    if (desktop != HWND_DESKTOP)
+        return FALSE;
+    if (hwnd == 0)
+        return TRUE;
+    if (!find(hwnd))
+        return FALSE;
+    Dialog* dialog = dialogOf(hwnd);
+    if (dialog == nullptr)
+        return TRUE;
+    if (dialog->hwnd == hwnd) {
+        // The dialog itself: its first control takes the focus.
+        focusControl(*dialog, firstFocus(*dialog));
+        return TRUE;
+    }
+    focusControl(*dialog, hwnd);
+    return TRUE;
+}

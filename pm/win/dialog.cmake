@@ -1,0 +1,5 @@
+# The dialog manager and the dialog controls (Qt-free side).
+target_sources(pm PRIVATE
+    win/control.cpp
+    win/dialog.cpp
+)

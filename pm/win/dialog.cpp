@@ -1,0 +1,539 @@
+// The dialog manager: modal dialogs built from templates, the default dialog
+// procedure with the keyboard interface, and the dialog item calls.
+#include "win/dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <variant>
+
+#include "host/dialog.h"
+#include "res/dialog.h"
+#include "win/control.h"
+#include "win/window.h"
+
+namespace pm::win {
+namespace {
+
+// The running dialogs, innermost last. Main thread only, like the dialogs.
+std::vector<Dialog*>& running()
+{
+    static std::vector<Dialog*> list;
+    return list;
+}
+
+struct KeyStep {
+    USHORT vk;
+};
+struct TextStep {
+    std::string text;
+};
+struct ClickStep {
+    USHORT id;
+};
+struct CallStep {
+    std::function<void(HWND)> action;
+};
+using Step = std::variant<KeyStep, TextStep, ClickStep, CallStep>;
+
+std::deque<Step>& steps()
+{
+    static std::deque<Step> queue;
+    return queue;
+}
+
+ULONG styleOf(HWND hwnd)
+{
+    const auto w = find(hwnd);
+    return w ? w->style : 0;
+}
+
+bool canFocus(const DialogControl& c)
+{
+    if (c.kind != ControlKind::Entry && c.kind != ControlKind::PushButton && c.kind != ControlKind::RadioButton)
+        return false;
+    const ULONG style = styleOf(c.hwnd);
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+int indexOf(const Dialog& dialog, HWND hwnd)
+{
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i)
+        if (dialog.controls[i].hwnd == hwnd)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The controls of the group that control `i` belongs to: from the WS_GROUP
+// control at or before it up to the next WS_GROUP control.
+std::pair<int, int> groupOf(const Dialog& dialog, int i)
+{
+    const int n = static_cast<int>(dialog.controls.size());
+    int first = i;
+    while (first > 0 && !(styleOf(dialog.controls[first].hwnd) & WS_GROUP))
+        --first;
+    int last = i + 1;
+    while (last < n && !(styleOf(dialog.controls[last].hwnd) & WS_GROUP))
+        ++last;
+    return {first, last};
+}
+
+MRESULT DialogCreateProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    // The dialog procedure takes over after creation; WM_CREATE is the
+    // frame's own and is not shown to it.
+    if (msg == WM_CREATE)
+        return nullptr;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+bool queueIdle(Queue& q)
+{
+    std::lock_guard lock(q.mutex);
+    return q.posted.empty() && q.sent.empty();
+}
+
+void runStep(Dialog& dialog, Step step)
+{
+    std::visit(
+        [&](auto& s) {
+            using T = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<T, KeyStep>)
+                host::sendKey(dialog.focus != 0 ? dialog.focus : dialog.hwnd, s.vk);
+            else if constexpr (std::is_same_v<T, TextStep>)
+                host::sendText(dialog.focus != 0 ? dialog.focus : dialog.hwnd, s.text);
+            else if constexpr (std::is_same_v<T, ClickStep>)
+                host::sendClick(WinWindowFromID(dialog.hwnd, s.id));
+            else
+                s.action(dialog.hwnd);
+        },
+        step);
+}
+
+// Carries out scripted input while nothing else waits, one action at a
+// time, so that each one meets the state the previous one left.
+void runScript(Dialog& dialog, Queue& q)
+{
+    while (!dialog.dismissed && !steps().empty() && find(dialog.hwnd)) {
+        host::processPending();
+        if (!queueIdle(q))
+            return;
+        Step step = std::move(steps().front());
+        steps().pop_front();
+        runStep(dialog, std::move(step));
+    }
+}
+
+void repostQuit(const QMSG& qmsg)
+{
+    // Ending the dialog must not swallow the program's end.
+    if (!WinPostMsg(qmsg.hwnd, WM_QUIT, qmsg.mp1, qmsg.mp2))
+        WinPostMsg(NULLHANDLE, WM_QUIT, qmsg.mp1, qmsg.mp2);
+}
+
+HWND controlOf(HWND hwndDlg, USHORT id)
+{
+    if (!findDialog(hwndDlg) && !find(hwndDlg))
+        return 0;
+    return WinWindowFromID(hwndDlg, id);
+}
+
+bool isControl(HWND hwnd) { return dialogOf(hwnd) != nullptr && findDialog(hwnd) == nullptr; }
+
+}  // namespace
+
+Dialog* findDialog(HWND hwnd)
+{
+    for (Dialog* d : running())
+        if (d->hwnd == hwnd)
+            return d;
+    return nullptr;
+}
+
+Dialog* dialogOf(HWND hwnd)
+{
+    if (hwnd == 0)
+        return nullptr;
+    for (Dialog* d : running()) {
+        if (d->hwnd == hwnd || indexOf(*d, hwnd) >= 0)
+            return d;
+    }
+    return nullptr;
+}
+
+Dialog* activeDialog() { return running().empty() ? nullptr : running().back(); }
+
+ControlKind controlKind(USHORT classIndex, ULONG style)
+{
+    switch (classIndex) {
+    case WC_STATIC_INDEX:
+        return (style & 0x7F) == SS_ICON ? ControlKind::Icon : ControlKind::Static;
+    case WC_ENTRYFIELD_INDEX:
+        return ControlKind::Entry;
+    case WC_BUTTON_INDEX:
+        switch (style & 0x0F) {
+        case BS_PUSHBUTTON:
+            return ControlKind::PushButton;
+        case BS_AUTORADIOBUTTON:
+            return ControlKind::RadioButton;
+        default:
+            return ControlKind::Other;
+        }
+    default:
+        return ControlKind::Other;
+    }
+}
+
+HWND nextTabStop(const Dialog& dialog, HWND from, bool forward)
+{
+    const int n = static_cast<int>(dialog.controls.size());
+    if (n == 0)
+        return 0;
+    int i = indexOf(dialog, from);
+    if (i < 0)
+        i = forward ? n - 1 : 0;
+    for (int step = 1; step <= n; ++step) {
+        const int j = ((forward ? i + step : i - step) % n + n) % n;
+        const DialogControl& c = dialog.controls[j];
+        if ((styleOf(c.hwnd) & WS_TABSTOP) && canFocus(c)) {
+            // Tab lands on the checked button of a radio group.
+            if (c.kind == ControlKind::RadioButton) {
+                const auto [first, last] = groupOf(dialog, j);
+                for (int k = first; k < last; ++k) {
+                    const DialogControl& r = dialog.controls[k];
+                    if (r.kind == ControlKind::RadioButton && canFocus(r) && host::isChecked(r.hwnd))
+                        return r.hwnd;
+                }
+            }
+            return c.hwnd;
+        }
+    }
+    return 0;
+}
+
+HWND nextInGroup(const Dialog& dialog, HWND from, bool forward)
+{
+    const int i = indexOf(dialog, from);
+    if (i < 0)
+        return 0;
+    const auto [first, last] = groupOf(dialog, i);
+    const int n = last - first;
+    for (int step = 1; step < n; ++step) {
+        const int j = first + (((i - first) + (forward ? step : -step)) % n + n) % n;
+        if (canFocus(dialog.controls[j]))
+            return dialog.controls[j].hwnd;
+    }
+    return 0;
+}
+
+HWND firstFocus(const Dialog& dialog)
+{
+    for (const DialogControl& c : dialog.controls)
+        if ((styleOf(c.hwnd) & WS_TABSTOP) && canFocus(c))
+            return nextTabStop(dialog, 0, true);
+    // No tab stop: the first control that can take the focus at all.
+    for (const DialogControl& c : dialog.controls)
+        if (canFocus(c))
+            return c.hwnd;
+    return 0;
+}
+
+HWND enterButton(const Dialog& dialog)
+{
+    const int focused = indexOf(dialog, dialog.focus);
+    if (focused >= 0 && dialog.controls[focused].kind == ControlKind::PushButton &&
+        canFocus(dialog.controls[focused]))
+        return dialog.focus;
+    for (const DialogControl& c : dialog.controls)
+        if (c.kind == ControlKind::PushButton && (styleOf(c.hwnd) & BS_DEFAULT))
+            return canFocus(c) ? c.hwnd : 0;
+    return 0;
+}
+
+void focusControl(Dialog& dialog, HWND hwnd)
+{
+    if (indexOf(dialog, hwnd) < 0)
+        return;
+    dialog.focus = hwnd;
+    host::setFocus(hwnd);
+}
+
+void chooseRadio(HWND hwnd)
+{
+    Dialog* dialog = dialogOf(hwnd);
+    const auto w = find(hwnd);
+    if (dialog == nullptr || !w)
+        return;
+    const int i = indexOf(*dialog, hwnd);
+    if (i < 0 || dialog->controls[i].kind != ControlKind::RadioButton)
+        return;
+    const auto [first, last] = groupOf(*dialog, i);
+    for (int k = first; k < last; ++k) {
+        const DialogControl& c = dialog->controls[k];
+        if (c.kind == ControlKind::RadioButton && c.hwnd != hwnd)
+            host::setChecked(c.hwnd, false);
+    }
+    host::setChecked(hwnd, true);
+    WinPostMsg(dialog->hwnd, WM_CONTROL, MPFROM2SHORT(w->id, BN_CLICKED), MPFROMLONG(hwnd));
+}
+
+ShortConversion convertShort(std::string_view text, bool isSigned)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (isSigned && !text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return {0, false};
+    // Saturates instead of overflowing, however many digits there are.
+    long magnitude = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return {0, false};
+        magnitude = std::min(magnitude * 10 + (c - '0'), 1000000L);
+    }
+    if (!isSigned) {
+        if (magnitude > 65535)
+            return {65535, false};
+        return {static_cast<USHORT>(magnitude), true};
+    }
+    const long value = negative ? -magnitude : magnitude;
+    const long clamped = std::clamp(value, -32768L, 32767L);
+    return {static_cast<USHORT>(static_cast<SHORT>(clamped)), clamped == value};
+}
+
+HostRect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx, int cy)
+{
+    const int left = du.x(x);
+    const int right = du.x(x + cx);
+    const int bottom = du.y(y);
+    const int top = du.y(y + cy);
+    const int height = du.y(frameCy);
+    return HostRect{left, height - top, right - left, top - bottom};
+}
+
+namespace script {
+void key(USHORT virtualKey) { steps().push_back(KeyStep{virtualKey}); }
+void type(std::string_view text) { steps().push_back(TextStep{std::string(text)}); }
+void click(USHORT id) { steps().push_back(ClickStep{id}); }
+void call(std::function<void(HWND)> action) { steps().push_back(CallStep{std::move(action)}); }
+void clear() { steps().clear(); }
+bool empty() { return steps().empty(); }
+}  // namespace script
+
+}  // namespace pm::win
+
+using namespace pm;
+using namespace pm::win;
+
+USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID createParams)
+{
+    const std::shared_ptr<Queue> q = currentQueue();
+    if (proc == nullptr || !q || !host::dialogsAvailable())
+        return DID_ERROR;
+    const auto tmpl = res::loadDialog(module, id);
+    if (!tmpl)
+        return DID_ERROR;
+    if (!find(owner))
+        owner = 0;
+
+    Dialog dialog;
+    dialog.owner = owner;
+    CreateParams frame;
+    frame.parent = HWND_DESKTOP;
+    frame.owner = owner;
+    frame.proc = DialogCreateProc;
+    // Shown once it is filled in, whatever the template says.
+    frame.style = tmpl->frame.style & ~WS_VISIBLE;
+    frame.id = tmpl->frame.id;
+    dialog.hwnd = create(frame, [&](Window& w) { w.host = host::makeDialogHost(w.hwnd, owner, tmpl->frame); });
+    if (dialog.hwnd == 0)
+        return DID_ERROR;
+    running().push_back(&dialog);
+
+    for (const res::DialogItem& item : tmpl->controls) {
+        const ControlKind kind = controlKind(item.classIndex, item.style);
+        CreateParams control;
+        control.parent = dialog.hwnd;
+        control.owner = dialog.hwnd;
+        control.proc = ControlWndProc;
+        control.style = item.style;
+        control.id = item.id;
+        const HWND hwnd = create(control, [&](Window& w) {
+            w.host = host::makeControlHost(dialog.hwnd, w.hwnd, kind, item, tmpl->frame.cy, module);
+        });
+        if (hwnd != 0)
+            dialog.controls.push_back(DialogControl{hwnd, kind});
+    }
+
+    if (auto w = find(dialog.hwnd))
+        w->proc = proc;
+    auto initialFocus = [&] {
+        // The template's focus item counts from the frame (item 0).
+        if (tmpl->focusItem && *tmpl->focusItem >= 1 && *tmpl->focusItem <= dialog.controls.size())
+            return dialog.controls[*tmpl->focusItem - 1].hwnd;
+        return firstFocus(dialog);
+    };
+    const MRESULT focusSet = WinSendMsg(dialog.hwnd, WM_INITDLG, MPFROMLONG(initialFocus()), createParams);
+    // TRUE: the procedure has set the focus itself. The keyboard must reach
+    // the dialog all the same, so a TRUE without a focus counts as FALSE.
+    // The procedure may have disabled controls meanwhile: choose again.
+    if ((LONGFROMMR(focusSet) == 0 || dialog.focus == 0) && find(dialog.hwnd))
+        focusControl(dialog, initialFocus());
+
+    if (!dialog.dismissed && find(dialog.hwnd)) {
+        host::showDialog(dialog.hwnd);
+        QMSG qmsg;
+        for (;;) {
+            runScript(dialog, *q);
+            if (dialog.dismissed || !find(dialog.hwnd))
+                break;
+            if (!WinGetMsg(0, &qmsg, NULLHANDLE, 0, 0)) {
+                // The program is ending: the dialog ends as if cancelled.
+                repostQuit(qmsg);
+                dialog.result = 0;
+                break;
+            }
+            WinDispatchMsg(0, &qmsg);
+            if (dialog.dismissed || !find(dialog.hwnd))
+                break;
+        }
+    }
+
+    const bool destroyedByProgram = !find(dialog.hwnd);
+    if (!destroyedByProgram) {
+        host::hideDialog(dialog.hwnd);
+        WinDestroyWindow(dialog.hwnd);
+    }
+    std::erase(running(), &dialog);
+    if (destroyedByProgram && !dialog.dismissed)
+        return DID_ERROR;
+    return dialog.result;
+}
+
+BOOL WinDismissDlg(HWND hwndDlg, USHORT result)
+{
+    Dialog* dialog = findDialog(hwndDlg);
+    if (dialog == nullptr)
+        return FALSE;
+    dialog->dismissed = true;
+    dialog->result = result;
+    host::hideDialog(hwndDlg);
+    return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    Dialog* dialog = findDialog(hwndDlg);
+    switch (msg) {
+    case WM_INITDLG:
+        return MRFROMSHORT(FALSE);
+    case WM_COMMAND:
+    case WM_CONTROL:
+        // Only the dialog procedure ends a dialog; what it leaves is dropped.
+        return nullptr;
+    case WM_CLOSE:
+        // The host's close request acts as Escape, never as the program's end.
+        WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(0, FALSE));
+        return nullptr;
+    case WM_CHAR: {
+        const USHORT flags = SHORT1FROMMP(mp1);
+        if (dialog == nullptr || (flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY))
+            return MRFROMSHORT(FALSE);
+        switch (SHORT2FROMMP(mp2)) {
+        case VK_NEWLINE:
+        case VK_ENTER:
+            if (const HWND button = enterButton(*dialog)) {
+                const auto w = find(button);
+                WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(w ? w->id : DID_OK),
+                           MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            }
+            return MRFROMSHORT(TRUE);
+        case VK_ESC:
+            WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            return MRFROMSHORT(TRUE);
+        case VK_TAB:
+        case VK_BACKTAB:
+            if (const HWND next = nextTabStop(*dialog, dialog->focus, SHORT2FROMMP(mp2) == VK_TAB))
+                focusControl(*dialog, next);
+            return MRFROMSHORT(TRUE);
+        case VK_UP:
+        case VK_LEFT:
+        case VK_DOWN:
+        case VK_RIGHT: {
+            const USHORT vk = SHORT2FROMMP(mp2);
+            const bool forward = vk == VK_DOWN || vk == VK_RIGHT;
+            if (const HWND next = nextInGroup(*dialog, dialog->focus, forward)) {
+                focusControl(*dialog, next);
+                const int i = indexOf(*dialog, next);
+                if (dialog->controls[i].kind == ControlKind::RadioButton)
+                    chooseRadio(next);
+            }
+            return MRFROMSHORT(TRUE);
+        }
+        default:
+            return MRFROMSHORT(FALSE);
+        }
+    }
+    default:
+        return WinDefWindowProc(hwndDlg, msg, mp1, mp2);
+    }
+}
+
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, USHORT id, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    const HWND hwnd = controlOf(hwndDlg, id);
+    return hwnd != 0 ? WinSendMsg(hwnd, msg, mp1, mp2) : nullptr;
+}
+
+BOOL WinSetDlgItemText(HWND hwndDlg, USHORT id, PCSZ text)
+{
+    const HWND hwnd = controlOf(hwndDlg, id);
+    if (hwnd == 0 || !isControl(hwnd))
+        return FALSE;
+    host::setControlText(hwnd, text != nullptr ? std::string_view(text) : std::string_view());
+    return TRUE;
+}
+
+USHORT WinQueryDlgItemText(HWND hwndDlg, USHORT id, SHORT size, PSZ buffer)
+{
+    if (size <= 0 || buffer == nullptr)
+        return 0;
+    buffer[0] = '\0';
+    const HWND hwnd = controlOf(hwndDlg, id);
+    if (hwnd == 0 || !isControl(hwnd))
+        return 0;
+    const std::string text = host::controlText(hwnd);
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size) - 1);
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = '\0';
+    return static_cast<USHORT>(n);
+}
+
+BOOL WinSetDlgItemShort(HWND hwndDlg, USHORT id, USHORT value, BOOL isSigned)
+{
+    char text[8];
+    if (isSigned)
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<SHORT>(value)));
+    else
+        std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
+    return WinSetDlgItemText(hwndDlg, id, text);
+}
+
+BOOL WinQueryDlgItemShort(HWND hwndDlg, USHORT id, PSHORT result, BOOL isSigned)
+{
+    if (result == nullptr)
+        return FALSE;
+    const HWND hwnd = controlOf(hwndDlg, id);
+    if (hwnd == 0 || !isControl(hwnd))
+        return FALSE;
+    const ShortConversion c = convertShort(host::controlText(hwnd), isSigned != FALSE);
+    *result = static_cast<SHORT>(c.value);
+    return c.ok ? TRUE : FALSE;
+}

@@ -1,0 +1,112 @@
+// Layer-internal: the dialog manager as the window calls and the host side
+// see it. Qt-free.
+//
+// A dialog is a layer window (its procedure is the program's dialog
+// procedure) whose children are the control windows built from the
+// template, in template order: that order is the tab and arrow-key cycle.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pm/win.h"
+
+namespace pm::win {
+
+// A running modal dialog. Lives on the stack of its WinDlgBox.
+// Control kinds, from the template's class and style.
+enum class ControlKind { Static, Icon, Entry, PushButton, RadioButton, Other };
+ControlKind controlKind(USHORT classIndex, ULONG style);
+
+struct DialogControl {
+    HWND hwnd;
+    ControlKind kind;
+};
+
+struct Dialog {
+    HWND hwnd = 0;
+    HWND owner = 0;
+    std::vector<DialogControl> controls;  // template order
+    HWND focus = 0;              // the control with the keyboard focus, or 0
+    bool dismissed = false;
+    USHORT result = 0;
+};
+
+// The running dialog `hwnd`, or null.
+Dialog* findDialog(HWND hwnd);
+// The dialog a control belongs to (or the dialog itself), or null.
+Dialog* dialogOf(HWND hwnd);
+// The innermost running dialog, or null.
+Dialog* activeDialog();
+
+// Keyboard navigation over a dialog's controls in template order: the next
+// or previous WS_TABSTOP control (Tab, Shift+Tab), or the next or previous
+// one within the WS_GROUP group of `from` (arrow keys). Disabled and hidden
+// controls are skipped; the cycles wrap. Returns 0 when there is none.
+HWND nextTabStop(const Dialog& dialog, HWND from, bool forward);
+HWND nextInGroup(const Dialog& dialog, HWND from, bool forward);
+// The first control to give the focus to when the procedure did not.
+HWND firstFocus(const Dialog& dialog);
+// The push button that Enter presses: the focused push button, else the
+// BS_DEFAULT one; 0 when none is enabled.
+HWND enterButton(const Dialog& dialog);
+
+// Moves the keyboard focus to control `hwnd` of its dialog (host and
+// record).
+void focusControl(Dialog& dialog, HWND hwnd);
+// Checks auto radio button `hwnd`, unchecks the others of its group and
+// tells the dialog with WM_CONTROL (BN_CLICKED). What a click, Space or an
+// arrow key onto it does.
+void chooseRadio(HWND hwnd);
+
+// The decimal conversion of WinQueryDlgItemShort. Blanks around the number
+// are ignored. Unsigned: digits only; a value above 65535 gives 65535.
+// Signed: an optional '-', then digits; the value is clamped to
+// -32768..32767. Anything else (empty, letters, a '+', inner blanks) gives
+// 0. `ok` is false for anything but an in-range number.
+struct ShortConversion {
+    USHORT value;
+    bool ok;
+};
+ShortConversion convertShort(std::string_view text, bool isSigned);
+
+// Pixels per dialog unit come from the system font: a horizontal unit is a
+// quarter of its average character width, a vertical unit an eighth of its
+// character height.
+struct DialogUnits {
+    int cxChar;
+    int cyChar;
+    int x(int units) const { return units * cxChar / 4; }
+    int y(int units) const { return units * cyChar / 8; }
+};
+
+// A rectangle in host pixels, origin at the top-left (the host's way).
+struct HostRect {
+    int x;
+    int y;
+    int cx;
+    int cy;
+    bool operator==(const HostRect&) const = default;
+};
+// A control at (x, y, cx, cy) dialog units from the lower-left of a frame
+// `frameCy` units high, in pixels from the frame's top-left.
+HostRect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx, int cy);
+
+// Scripted host input for tests: actions queued before a dialog runs and
+// carried out one at a time by the innermost dialog's loop whenever it has
+// no message waiting, as a user would act on what the screen shows. Keys
+// and typed text go to the control with the focus; a click to the control
+// with the id. Main thread only.
+namespace script {
+void key(USHORT virtualKey);      // VK_* press and release
+void type(std::string_view text); // characters, code page 437
+void click(USHORT id);
+void call(std::function<void(HWND hwndDlg)> action);
+void clear();
+bool empty();
+}  // namespace script
+
+}  // namespace pm::win
