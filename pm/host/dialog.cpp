@@ -19,6 +19,7 @@
 #include "host/cp437.h"
 #include "host/frame.h"
 #include "host/host.h"
+#include "pm/layer.h"
 
 namespace pm::host {
 namespace {
@@ -204,6 +205,22 @@ void showDialog(HWND hwndDlg)
         focus->setFocus(Qt::OtherFocusReason);
     else
         widget->setFocus(Qt::OtherFocusReason);
+    if (pm::layer::tracing()) {
+        const auto w = win::find(hwndDlg);
+        pm::layer::trace("dialog %u 0x%llx", w ? static_cast<unsigned>(w->id) : 0u,
+                         static_cast<unsigned long long>(widget->winId()));
+        // Where each control sits inside the dialog's window, in pixels.
+        for (const win::DialogControl& control : dialog != nullptr ? dialog->controls
+                                                                  : std::vector<win::DialogControl>{}) {
+            const auto c = win::find(control.hwnd);
+            const QWidget* cw = controlWidget(control.hwnd);
+            if (!c || cw == nullptr)
+                continue;
+            const QRect r(cw->mapTo(widget, QPoint(0, 0)), cw->size());
+            pm::layer::trace("control %u %d %d %d %d", static_cast<unsigned>(c->id), r.x(), r.y(), r.width(),
+                             r.height());
+        }
+    }
 }
 
 void hideDialog(HWND hwndDlg)

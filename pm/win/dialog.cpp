@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "host/dialog.h"
+#include "pm/layer.h"
 #include "res/dialog.h"
 #include "win/control.h"
 #include "win/window.h"
@@ -412,6 +413,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         WinDestroyWindow(dialog.hwnd);
     }
     std::erase(running(), &dialog);
+    pm::layer::trace("dialog-end %u %u", static_cast<unsigned>(tmpl->frame.id), static_cast<unsigned>(dialog.result));
     if (destroyedByProgram && !dialog.dismissed)
         return DID_ERROR;
     return dialog.result;
