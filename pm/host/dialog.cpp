@@ -206,9 +206,7 @@ void showDialog(HWND hwndDlg)
     else
         widget->setFocus(Qt::OtherFocusReason);
     if (pm::layer::tracing()) {
-        const auto w = win::find(hwndDlg);
-        pm::layer::trace("dialog %u 0x%llx", w ? static_cast<unsigned>(w->id) : 0u,
-                         static_cast<unsigned long long>(widget->winId()));
+        pm::layer::trace("dialog-window 0x%llx", static_cast<unsigned long long>(widget->winId()));
         // Where each control sits inside the dialog's window, in pixels.
         for (const win::DialogControl& control : dialog != nullptr ? dialog->controls
                                                                   : std::vector<win::DialogControl>{}) {

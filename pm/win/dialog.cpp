@@ -389,6 +389,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         focusControl(dialog, initialFocus());
 
     if (!dialog.dismissed && find(dialog.hwnd)) {
+        pm::layer::trace("dialog %u", static_cast<unsigned>(id));
         host::showDialog(dialog.hwnd);
         QMSG qmsg;
         for (;;) {
@@ -413,7 +414,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         WinDestroyWindow(dialog.hwnd);
     }
     std::erase(running(), &dialog);
-    pm::layer::trace("dialog-end %u %u", static_cast<unsigned>(tmpl->frame.id), static_cast<unsigned>(dialog.result));
+    pm::layer::trace("dialog-end %u %u", static_cast<unsigned>(id), static_cast<unsigned>(dialog.result));
     if (destroyedByProgram && !dialog.dismissed)
         return DID_ERROR;
     return dialog.result;

@@ -24,8 +24,9 @@ bool faultActive(Fault fault);
 //   frame WINDOW                      the frame was shown, its host window id
 //   msgbox WINDOW TEXT                a message box was shown
 //   msgbox-end RESULT                 it has gone
-//   dialog ID WINDOW                  a dialog was shown, its host window id,
-//   control ID X Y CX CY              then each of its controls inside that window
+//   dialog ID                         dialog template ID is being shown
+//   dialog-window WINDOW              its host window id, then
+//   control ID X Y CX CY              each of its controls inside that window
 //   dialog-end ID RESULT              a dialog has gone
 bool tracing();
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
