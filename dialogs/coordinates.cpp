@@ -1,8 +1,8 @@
 // The Coordinates dialog: the four bounds of the view, typed as numbers.
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "dialogs/dialogs.h"
@@ -36,9 +36,26 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void FormatBound(double value, char* buffer, unsigned size)
 {
-    const int cch = std::snprintf(buffer, size, "%10.7f", value);
-    if (cch < 0 || static_cast<unsigned>(cch) >= size)
-        std::snprintf(buffer, size, "%.7e", value);
+    if (buffer == nullptr || size == 0)
+        return;
+    // "%10.7f" by hand: printf follows the locale, which the host sets from
+    // the user's environment, and a decimal comma would not read back.
+    // The fixed form of the largest double has 309 digits before the point.
+    char text[320];
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 7);
+    std::size_t cch = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - text) : sizeof text;
+    const std::size_t pad = cch < 10 ? 10 - cch : 0;
+    if (pad + cch >= size) {
+        result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 7);
+        cch = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - text) : 0;
+        cch = std::min<std::size_t>(cch, size - 1);
+        std::memcpy(buffer, text, cch);
+        buffer[cch] = '\0';
+        return;
+    }
+    std::memset(buffer, ' ', pad);
+    std::memcpy(buffer + pad, text, cch);
+    buffer[pad + cch] = '\0';
 }
 
 double ParseBound(const char* text)

@@ -41,14 +41,18 @@ static_assert(kColors256[0] == 0x000055 && kColors256[3] == 0x002400 && kColors2
 
 // The colour value of a sample with iteration count `count` under the limit
 // `limit`: black for the set, else the mode's table entry. Any mode other
-// than 16 and 256 is the 2-colour mode.
+// than 16 and 256 is the 2-colour mode. Black is mixed in with masks rather
+// than a branch: RGB black is 0, CLR_BLACK is -1 and CLR_WHITE + 1.
+static_assert(CLR_BLACK == -1 && CLR_WHITE == CLR_BLACK - 1);
+
 inline LONG SampleColor(USHORT count, USHORT limit, SHORT colorCount)
 {
+    const LONG inside = count == limit;  // 1 or 0
     if (colorCount == 256)
-        return count == limit ? 0 : kColors256[count % 255u];
+        return kColors256[count % 255u] & (inside - 1);
     if (colorCount == 16)
-        return count == limit ? CLR_BLACK : kColors16[count % 15u];
-    return count == limit ? CLR_BLACK : CLR_WHITE;
+        return kColors16[count % 15u] | -inside;
+    return CLR_WHITE + inside;
 }
 
 // Puts the window's and then the memory presentation space into RGB mode

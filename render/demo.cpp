@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "pm/dos.h"
 #include "pm/gpi.h"
@@ -62,9 +61,6 @@ void printThumbnail(int columns, int rows)
 
 int main()
 {
-    // Headless: no display is needed for object windows and memory bitmaps.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, kClass, DemoWndProc, 0, 0);

@@ -1,6 +1,8 @@
 #include "render/thread.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "pm/dos.h"
 #include "pm/gpi.h"
@@ -11,6 +13,34 @@
 RenderCounters renderCounters;
 
 namespace {
+
+// The coordinates along one axis of a bitmap `size` pels long. The quotient
+// of the bounds' difference by the size is kept from one sample to the next
+// and computed afresh whenever the bounds differ, bit for bit, from the ones
+// it was made of: every sample still uses the bounds of its moment, as
+// SampleCoordinate does, but no division lies on the way into its iteration.
+class Axis {
+public:
+    explicit Axis(SHORT size) : size_(size) {}
+
+    double at(double min, double max, int index)
+    {
+        const auto minBits = std::bit_cast<std::uint64_t>(min), maxBits = std::bit_cast<std::uint64_t>(max);
+        if (minBits != minBits_ || maxBits != maxBits_ || !valid_) {
+            minBits_ = minBits;
+            maxBits_ = maxBits;
+            step_ = (max - min) / size_;
+            valid_ = true;
+        }
+        return step_ * index + min;
+    }
+
+private:
+    const SHORT size_;
+    std::uint64_t minBits_ = 0, maxBits_ = 0;
+    double step_ = 0;
+    bool valid_ = false;
+};
 
 // One render, from its start region to completion or abandonment. Loop
 // variables are wider than the 16-bit grid so that stepping past the last
@@ -32,19 +62,26 @@ void RenderImage(RenderParams& p)
     if (ending)
         return;
 
+    // The bitmap and its presentation space stay the same from window
+    // creation to destruction.
+    const HPS hpsMemory = p.hpsMemory;
+    const int cx = p.cxBitmap, cy = p.cyBitmap;
+    Axis real(p.cxBitmap), imag(p.cyBitmap);
     for (int block = kFirstBlockSize; block > 0; block /= 2) {
-        for (int y = 0; y < p.cyBitmap; y += block) {
-            for (int x = 0; x < p.cxBitmap; x += block) {
+        for (int y = 0; y < cy; y += block) {
+            const int top = std::min(y + block, cy);
+            for (int x = 0; x < cx; x += block) {
                 DosEnterCritSec();
-                const double cRe = SampleCoordinate(p.view.realMin, p.view.realMax, p.cxBitmap, x);
-                const double cIm = SampleCoordinate(p.view.imagMin, p.view.imagMax, p.cyBitmap, y);
-                const USHORT count = CountIterations(cRe, cIm, p.maxIterations);
-                GpiSetColor(p.hpsMemory, SampleColor(count, p.maxIterations, p.colors.colorCount));
-                POINTL points[2] = {{x, y}, {std::min(x + block, int{p.cxBitmap}), std::min(y + block, int{p.cyBitmap})}};
+                const double cRe = real.at(p.view.realMin, p.view.realMax, x);
+                const double cIm = imag.at(p.view.imagMin, p.view.imagMax, y);
+                const USHORT limit = p.maxIterations;
+                const USHORT count = CountIterations(cRe, cIm, limit);
+                GpiSetColor(hpsMemory, SampleColor(count, limit, p.colors.colorCount));
+                POINTL points[2] = {{x, y}, {std::min(x + block, cx), top}};
                 if (block <= 1)
-                    GpiSetPel(p.hpsMemory, points);
+                    GpiSetPel(hpsMemory, points);
                 else
-                    GpiBitBlt(p.hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
+                    GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
                 ++renderCounters.samples;
                 DosExitCritSec();
                 if (p.restartRequested)
@@ -58,7 +95,7 @@ void RenderImage(RenderParams& p)
             const int visible = p.cyClient - p.cyStatusLine;
             if (y < visible) {
                 POINTL points[3] = {{0, y}, {p.cxClient, std::min(visible, y + block)}, {0, y}};
-                GpiBitBlt(p.hpsWindow, p.hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
+                GpiBitBlt(p.hpsWindow, hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
             }
             DosExitCritSec();
         }
@@ -78,9 +115,9 @@ void RenderImage(RenderParams& p)
 
 }  // namespace
 
-void RenderThread(void* arg)
+void RenderThread(void* params)
 {
-    RenderParams& p = *static_cast<RenderParams*>(arg);
+    RenderParams& p = *static_cast<RenderParams*>(params);
     const HAB hab = WinInitialize(0);
     for (;;) {
         if (p.terminateRequested)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "pm/gpi/surface.h"
 #include "pm/process.h"
 #include "pm/win.h"
+#include "render/colors.h"
 #include "render/iterate.h"
 #include "render/params.h"
 #include "render/thread.h"
@@ -199,9 +201,100 @@ void BM_FullRenderVsBare(benchmark::State& state)
     ratios.emplace_back(cx, cy, limit, ratio);
 }
 
+// Where a render's time goes beyond the iteration: the render's per-sample
+// work added one layer call at a time, on a thread started as the render
+// thread is (so that the critical section is kept between regions as there).
+// Each step's time is reported against the bare iteration.
+namespace breakdown {
+
+constexpr int kSteps = 5;
+const char* const kNames[kSteps] = {"bare", "lock", "color", "draw", "bands"};
+
+template <int Step>
+double run(RenderParams& p)
+{
+    const auto start = Clock::now();
+    const ViewRect v = p.view;
+    unsigned long sum = 0;
+    for (int block = kFirstBlockSize; block > 0; block /= 2)
+        for (int y = 0; y < p.cyBitmap; y += block) {
+            for (int x = 0; x < p.cxBitmap; x += block) {
+                if (Step >= 1)
+                    DosEnterCritSec();
+                const double cRe = SampleCoordinate(v.realMin, v.realMax, p.cxBitmap, x);
+                const double cIm = SampleCoordinate(v.imagMin, v.imagMax, p.cyBitmap, y);
+                const USHORT count = CountIterations(cRe, cIm, p.maxIterations);
+                sum += count;
+                if (Step >= 2)
+                    GpiSetColor(p.hpsMemory, SampleColor(count, p.maxIterations, p.colors.colorCount));
+                if (Step >= 3) {
+                    POINTL points[2] = {{x, y}, {std::min(x + block, int{p.cxBitmap}), std::min(y + block, int{p.cyBitmap})}};
+                    if (block <= 1)
+                        GpiSetPel(p.hpsMemory, points);
+                    else
+                        GpiBitBlt(p.hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
+                }
+                if (Step >= 1)
+                    DosExitCritSec();
+            }
+            if (Step >= 4) {
+                DosEnterCritSec();
+                POINTL points[3] = {{0, y}, {p.cxClient, std::min(int{p.cyClient}, y + block)}, {0, y}};
+                GpiBitBlt(p.hpsWindow, p.hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
+                DosExitCritSec();
+            }
+        }
+    benchmark::DoNotOptimize(sum);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Job {
+    RenderParams* params;
+    int repetitions;
+    std::vector<double> times[kSteps];
+    ULONG semDone;
+};
+
+void Thread(void* arg)
+{
+    Job& job = *static_cast<Job*>(arg);
+    for (int r = 0; r < job.repetitions; ++r) {
+        job.times[0].push_back(run<0>(*job.params));
+        job.times[1].push_back(run<1>(*job.params));
+        job.times[2].push_back(run<2>(*job.params));
+        job.times[3].push_back(run<3>(*job.params));
+        job.times[4].push_back(run<4>(*job.params));
+    }
+    DosSemClear(&job.semDone);
+}
+
+}  // namespace breakdown
+
+void BM_SampleWorkBreakdown(benchmark::State& state)
+{
+    const auto cx = SHORT(state.range(0)), cy = SHORT(state.range(1));
+    Target& t = target(cx, cy);
+    // The target's own render thread sleeps meanwhile; this thread draws
+    // into the same bitmap and window stand-in.
+    GpiCreateLogColorTable(t.params.hpsMemory, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
+    alignas(16) static char stack[8192];
+    for (auto _ : state) {
+        breakdown::Job job{&t.params, 5, {}, 1};
+        _beginthread(breakdown::Thread, stack, sizeof stack, &job);
+        DosSemWait(&job.semDone, SEM_INDEFINITE_WAIT);
+        const double bare = median(job.times[0]);
+        for (int i = 1; i < breakdown::kSteps; ++i)
+            state.counters[std::string("+") + breakdown::kNames[i]] = median(job.times[i]) / bare;
+        state.counters["bare_ms"] = bare * 1e3;
+        state.SetIterationTime(bare);
+    }
+}
+
+BENCHMARK(BM_SampleWorkBreakdown)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_FullRenderVsBare)
     ->Args({640, 400, 65535})
-    ->Iterations(6)
+    ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
@@ -211,7 +304,7 @@ BENCHMARK(BM_FullRenderVsBare)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
     ->Args({1920, 1080, 65535})
-    ->Iterations(3)
+    ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Last, so that its ratio is the last line printed.
@@ -231,6 +324,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     targets.clear();
+    WinTerminate(anchor());
     std::fflush(stdout);
     double main = -1;
     for (const auto& [cx, cy, limit, ratio] : ratios) {

@@ -7,8 +7,9 @@
 // `wanted` and blocks on the mutex; the parked thread reads `wanted` at each
 // entry and exit and gives the mutex up when it is nonzero. It then lets every
 // waiter go first, so the main thread waits at most for the parked thread's
-// current region. An uncontended parked entry or exit is a few thread-local
-// accesses and one load of `wanted`: no syscall and no read-modify-write.
+// current region. An uncontended parked entry or exit is inline (pm/dos.h):
+// one thread-local test and store and one load of `wanted`; no call, no
+// syscall and no read-modify-write.
 //
 // Other threads (the main thread) never park: their mutex is unlocked when
 // their count of entries returns to zero. They may hold it across messages and
@@ -23,17 +24,22 @@
 
 #include "pm/dos.h"
 
+namespace pm::dos::detail {
+constinit thread_local unsigned parkedState = 0;
+WantedCount wanted{};
+}  // namespace pm::dos::detail
+
 namespace {
 
-// On lines of their own: the parked thread reads `wanted` all the time and
-// must not share a line with the mutex that waiters write.
-struct alignas(64) Wanted {
-    // Threads blocked (or about to block) on `mutex`.
-    std::atomic<unsigned> count{0};
-};
-Wanted wanted;
+using pm::dos::detail::parkedState;
+using pm::dos::detail::wanted;
+
+// Not on the line of `wanted`, which the keeper reads all the time.
 alignas(64) std::mutex mutex;
 
+// The calling thread's full state. While `parkedState` is nonzero it is the
+// truth instead (owns, parks, depth parkedState - 1); every path here first
+// takes it back with `take` and leaves through `put`.
 struct Holder {
     unsigned depth;  // entries not yet matched by an exit
     bool owns;       // this thread has `mutex` locked (depth > 0 implies owns)
@@ -41,78 +47,104 @@ struct Holder {
 };
 constinit thread_local Holder self{0, false, false};
 
-[[gnu::noinline]] void release(Holder& t)
+Holder& take()
+{
+    Holder& t = self;
+    if (parkedState != 0) {
+        t.depth = parkedState - 1;
+        t.owns = true;
+        parkedState = 0;
+    }
+    return t;
+}
+
+USHORT put(const Holder& t, USHORT result)
+{
+    if (t.parks && t.owns && t.depth <= 1)
+        parkedState = t.depth + 1;
+    return result;
+}
+
+void release(Holder& t)
 {
     t.owns = false;
     mutex.unlock();
 }
 
-[[gnu::noinline]] void acquire(Holder& t)
+void acquire(Holder& t)
 {
     if (t.parks) {
         // Whoever asked for the section gets it before we take it back;
-        // otherwise a parked thread that just let go could grab the mutex
-        // again before the woken waiter runs, region after region.
-        for (unsigned w; (w = wanted.count.load(std::memory_order_acquire)) != 0;)
-            wanted.count.wait(w, std::memory_order_acquire);
+        // otherwise a keeper that just let go could grab the mutex again
+        // before the woken waiter runs, region after region.
+        for (unsigned w; (w = wanted.value.load(std::memory_order_acquire)) != 0;)
+            wanted.value.wait(w, std::memory_order_acquire);
     }
     if (!mutex.try_lock()) {
-        wanted.count.fetch_add(1);
+        wanted.value.fetch_add(1);
         mutex.lock();
-        wanted.count.fetch_sub(1);
-        // A parked thread that handed the mutex over waits for this.
-        wanted.count.notify_all();
+        wanted.value.fetch_sub(1);
+        // A keeper that handed the mutex over waits for this.
+        wanted.value.notify_all();
     }
     t.owns = true;
 }
 
 }  // namespace
 
-USHORT DosEnterCritSec(void)
+namespace pm::dos::detail {
+
+USHORT enterCritSecSlow()
 {
-    Holder& t = self;
+    Holder& t = take();
     if (t.depth != 0) {
         ++t.depth;
-        return NO_ERROR;
+        return put(t, NO_ERROR);
     }
     if (t.owns) {
-        if (wanted.count.load(std::memory_order_acquire) == 0) {
+        if (wanted.value.load(std::memory_order_acquire) == 0) {
             t.depth = 1;
-            return NO_ERROR;
+            return put(t, NO_ERROR);
         }
         release(t);
     }
     acquire(t);
     t.depth = 1;
-    return NO_ERROR;
+    return put(t, NO_ERROR);
 }
 
-USHORT DosExitCritSec(void)
+USHORT exitCritSecSlow()
 {
-    Holder& t = self;
+    Holder& t = take();
     if (t.depth == 0)
-        return ERROR_NOT_LOCKED;
-    if (--t.depth != 0)
-        return NO_ERROR;
-    if (!t.parks || wanted.count.load(std::memory_order_acquire) != 0)
+        return put(t, ERROR_NOT_LOCKED);
+    if (--t.depth == 0 && (!t.parks || wanted.value.load(std::memory_order_acquire) != 0))
         release(t);
-    return NO_ERROR;
+    return put(t, NO_ERROR);
 }
+
+}  // namespace pm::dos::detail
 
 namespace pm::dos {
 
-void parkCritSec() { self.parks = true; }
+void parkCritSec()
+{
+    Holder& t = take();
+    t.parks = true;
+    put(t, NO_ERROR);
+}
 
 void unparkCritSec()
 {
-    Holder& t = self;
+    Holder& t = take();
     if (t.owns && t.depth == 0)
         release(t);
+    put(t, NO_ERROR);
 }
 
 void releaseCritSecAtThreadEnd()
 {
-    Holder& t = self;
+    Holder& t = take();
     t.depth = 0;
     t.parks = false;
     if (t.owns)

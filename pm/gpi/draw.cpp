@@ -162,7 +162,7 @@ LONG GpiSetPel(HPS hps, PPOINTL point)
     const LONG x = point->x, y = point->y;
     SurfaceObserver* observer = s.observer;
     if (observer == nullptr) {
-        if (ULONG(x) < ULONG(s.cx) && ULONG(y) < ULONG(s.cy))
+        if (ULONG(x) < ULONG(s.cx) && ULONG(y) < ULONG(s.cy) && s.bits != nullptr)
             row(s, y)[x] = ps->rgb;
         return GPI_OK;
     }

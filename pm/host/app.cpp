@@ -18,7 +18,14 @@ namespace {
 QApplication* application = nullptr;
 std::map<int, QSocketNotifier*> notifiers;
 
-bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+// The application lives on the process's main thread; other threads (the
+// render thread ending while the main thread deletes the application) must
+// not even look at it.
+bool onMainThread()
+{
+    thread_local const bool main = ::syscall(SYS_gettid) == ::getpid();
+    return main;
+}
 
 bool set(const char* name)
 {
@@ -40,15 +47,19 @@ void drain(int fd)
 
 bool servesThread()
 {
+    if (!onMainThread())
+        return false;
     QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && app->thread() == QThread::currentThread();
 }
 
 bool ensureApplication()
 {
+    if (!onMainThread())
+        return false;
     if (QCoreApplication::instance() != nullptr)
         return servesThread();
-    if (!onMainThread() || !platformReachable())
+    if (!platformReachable())
         return false;
     // The program passes no arguments; Qt wants a name.
     static int argc = 1;
@@ -86,7 +97,7 @@ void forgetWakeFd(int wakeFd)
 
 void releaseApplication()
 {
-    if (application == nullptr || !servesThread())
+    if (!servesThread() || application == nullptr)
         return;
     if (!QApplication::topLevelWidgets().isEmpty())
         return;

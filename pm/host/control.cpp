@@ -300,7 +300,11 @@ std::unique_ptr<win::HostWindow> makeControlHost(HWND hwndDlg, HWND hwnd, win::C
         // A size of 0 by 0 takes the icon's own, from the lower-left corner.
         if (item.cx == 0 && item.cy == 0) {
             const QSize own = label->pixmap().isNull() ? QSize(0, 0) : label->pixmap().size();
-            geometry = QRect(r.x, r.y + r.cy - own.height(), own.width(), own.height());
+            // The units come from the font and the icon's size does not: with
+            // a font taller than the platform's, the icon would reach over
+            // the dialog border, so it moves down inside it.
+            const int top = std::max(r.y + r.cy - own.height(), kDialogBorder);
+            geometry = QRect(r.x, top, own.width(), own.height());
         } else {
             label->setScaledContents(true);
         }
@@ -428,10 +432,14 @@ void setEnabled(HWND hwnd, bool enabled)
         d->setEnabled(enabled);
 }
 
-void setFocus(HWND hwnd)
+void setFocus(HWND hwnd, bool selectText)
 {
-    if (QWidget* w = controlWidget(hwnd))
-        w->setFocus(Qt::OtherFocusReason);
+    QWidget* w = controlWidget(hwnd);
+    if (w == nullptr)
+        return;
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(w); edit != nullptr && selectText)
+        edit->selectAll();
 }
 
 }  // namespace pm::host

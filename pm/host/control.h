@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "win/dialog.h"
@@ -16,6 +17,10 @@ class QLineEdit;
 namespace pm::host {
 
 class EntryLimit;
+class ModalScope;
+
+// The width of the border drawn inside a dialog's rectangle, in pixels.
+inline constexpr int kDialogBorder = 4;
 
 // The top-level widget of a dialog with a dialog border (no title bar).
 class DialogWidget final : public QWidget {
@@ -33,8 +38,10 @@ private:
 };
 
 struct DialogHost final : win::HostWindow {
+    DialogHost();
     ~DialogHost() override;
     QPointer<DialogWidget> widget;
+    std::unique_ptr<ModalScope> modal;  // while shown
 };
 
 struct ControlHost final : win::HostWindow {

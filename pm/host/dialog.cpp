@@ -1,6 +1,6 @@
 // Dialog windows on Qt: a top-level widget with a dialog border and no
-// title bar, placed from dialog units relative to its owner, modal to the
-// owner's frame and above it. Qt never ends a dialog on its own: Enter,
+// title bar, placed from dialog units relative to its owner, modal and
+// above the owner's frame. Qt never ends a dialog on its own: Enter,
 // Escape and a close request all go to the dialog procedure as messages.
 #include "host/dialog.h"
 
@@ -19,6 +19,7 @@
 #include "host/cp437.h"
 #include "host/frame.h"
 #include "host/host.h"
+#include "host/modal.h"
 #include "pm/layer.h"
 
 namespace pm::host {
@@ -137,7 +138,7 @@ void DialogWidget::paintEvent(QPaintEvent*)
     p.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
     p.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
     p.setPen(pal.color(QPalette::Mid));
-    p.drawRect(r.adjusted(3, 3, -4, -4));
+    p.drawRect(r.adjusted(kDialogBorder - 1, kDialogBorder - 1, -kDialogBorder, -kDialogBorder));
 }
 
 void DialogWidget::closeEvent(QCloseEvent* event)
@@ -150,7 +151,13 @@ void DialogWidget::closeEvent(QCloseEvent* event)
 // Tab moves the focus through the dialog's own cycle, not Qt's.
 bool DialogWidget::focusNextPrevChild(bool) { return false; }
 
-DialogHost::~DialogHost() { delete widget.data(); }
+DialogHost::DialogHost() = default;
+
+DialogHost::~DialogHost()
+{
+    modal.reset();
+    delete widget.data();
+}
 
 bool dialogsAvailable()
 {
@@ -192,13 +199,16 @@ std::unique_ptr<win::HostWindow> makeDialogHost(HWND hwnd, HWND owner, const res
 
 void showDialog(HWND hwndDlg)
 {
-    DialogWidget* widget = dialogWidget(hwndDlg);
+    DialogHost* host = dialogHost(hwndDlg);
+    DialogWidget* widget = host != nullptr ? host->widget.data() : nullptr;
     if (widget == nullptr)
         return;
-    widget->setWindowModality(widget->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     widget->show();
     widget->raise();
     widget->activateWindow();
+    // Modal the layer's way: the other windows take no input, yet closing
+    // the program still reaches it (Qt's modality would swallow that).
+    host->modal = std::make_unique<ModalScope>(widget);
     // The focus chosen before the window existed on screen.
     win::Dialog* dialog = win::findDialog(hwndDlg);
     if (QWidget* focus = dialog != nullptr ? controlWidget(dialog->focus) : nullptr)
@@ -223,8 +233,13 @@ void showDialog(HWND hwndDlg)
 
 void hideDialog(HWND hwndDlg)
 {
-    if (DialogWidget* widget = dialogWidget(hwndDlg))
-        widget->hide();
+    DialogHost* host = dialogHost(hwndDlg);
+    if (host == nullptr)
+        return;
+    // The owner takes input and its focus back.
+    host->modal.reset();
+    if (host->widget)
+        host->widget->hide();
 }
 
 void sendKey(HWND hwnd, USHORT virtualKey)

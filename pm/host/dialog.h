@@ -45,7 +45,7 @@ void setTextLimit(HWND hwnd, int limit);
 void setChecked(HWND hwnd, bool checked);
 bool isChecked(HWND hwnd);
 void setEnabled(HWND hwnd, bool enabled);
-void setFocus(HWND hwnd);
+void setFocus(HWND hwnd, bool selectText);
 
 // Scripted input, delivered as host events to a control's widget.
 void sendKey(HWND hwnd, USHORT virtualKey);

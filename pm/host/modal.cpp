@@ -17,6 +17,8 @@ ModalScope::ModalScope(QWidget* modal)
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == modal || !top->isVisible())
             continue;
+        if (QWidget* f = top->focusWidget())
+            focus_.emplace_back(f);
         if (auto* frame = qobject_cast<QMainWindow*>(top)) {
             // The frame itself stays enabled: its close request must arrive.
             disable(frame->centralWidget());
@@ -32,6 +34,9 @@ ModalScope::~ModalScope()
     for (const QPointer<QWidget>& w : disabled_)
         if (w)
             w->setEnabled(true);
+    for (const QPointer<QWidget>& w : focus_)
+        if (w)
+            w->setFocus();
 }
 
 }  // namespace pm::host

@@ -27,6 +27,9 @@ QFont layerFont()
         const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
         font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
     }
+    // Qt drops hinting when a display is scaled; ask for it, so that pels
+    // do not depend on the scale.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 
@@ -39,7 +42,9 @@ bool measureText(const char* chars, LONG count, TextExtent* extent)
 {
     if (!haveApplication() || count < 0 || (count > 0 && chars == nullptr) || extent == nullptr)
         return false;
-    const QFontMetricsF metrics(layerFont());
+    // Measured on the kind of device the text is drawn on (one pixel per pel).
+    QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetricsF metrics(layerFont(), &device);
     const qreal width = count > 0 ? metrics.horizontalAdvance(textOf(chars, count)) : 0.0;
     extent->width = LONG(std::ceil(width));
     extent->ascent = LONG(std::ceil(metrics.ascent()));

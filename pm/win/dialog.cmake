@@ -2,4 +2,5 @@
 target_sources(pm PRIVATE
     win/control.cpp
     win/dialog.cpp
+    win/dialog_convert.cpp
 )

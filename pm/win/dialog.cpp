@@ -88,10 +88,22 @@ MRESULT DialogCreateProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// Nothing to dispatch and nothing to paint: what the user sees is up to date.
 bool queueIdle(Queue& q)
 {
-    std::lock_guard lock(q.mutex);
-    return q.posted.empty() && q.sent.empty();
+    {
+        std::lock_guard lock(q.mutex);
+        if (!q.posted.empty() || !q.sent.empty())
+            return false;
+    }
+    bool painting = false;
+    forEachWindow([&](Window& w) {
+        if (painting || w.queue.get() != &q || !w.created)
+            return;
+        std::lock_guard lock(w.paintMutex);
+        painting = w.invalid;
+    });
+    return !painting;
 }
 
 void runStep(Dialog& dialog, Step step)
@@ -251,12 +263,12 @@ HWND enterButton(const Dialog& dialog)
     return 0;
 }
 
-void focusControl(Dialog& dialog, HWND hwnd)
+void focusControl(Dialog& dialog, HWND hwnd, bool byKeyboard)
 {
     if (indexOf(dialog, hwnd) < 0)
         return;
     dialog.focus = hwnd;
-    host::setFocus(hwnd);
+    host::setFocus(hwnd, byKeyboard);
 }
 
 void chooseRadio(HWND hwnd)
@@ -276,37 +288,6 @@ void chooseRadio(HWND hwnd)
     }
     host::setChecked(hwnd, true);
     WinPostMsg(dialog->hwnd, WM_CONTROL, MPFROM2SHORT(w->id, BN_CLICKED), MPFROMLONG(hwnd));
-}
-
-ShortConversion convertShort(std::string_view text, bool isSigned)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    bool negative = false;
-    if (isSigned && !text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.empty())
-        return {0, false};
-    // Saturates instead of overflowing, however many digits there are.
-    long magnitude = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return {0, false};
-        magnitude = std::min(magnitude * 10 + (c - '0'), 1000000L);
-    }
-    if (!isSigned) {
-        if (magnitude > 65535)
-            return {65535, false};
-        return {static_cast<USHORT>(magnitude), true};
-    }
-    const long value = negative ? -magnitude : magnitude;
-    const long clamped = std::clamp(value, -32768L, 32767L);
-    return {static_cast<USHORT>(static_cast<SHORT>(clamped)), clamped == value};
 }
 
 HostRect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx, int cy)
@@ -386,7 +367,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     // the dialog all the same, so a TRUE without a focus counts as FALSE.
     // The procedure may have disabled controls meanwhile: choose again.
     if ((LONGFROMMR(focusSet) == 0 || dialog.focus == 0) && find(dialog.hwnd))
-        focusControl(dialog, initialFocus());
+        focusControl(dialog, initialFocus(), true);
 
     if (!dialog.dismissed && find(dialog.hwnd)) {
         pm::layer::trace("dialog %u", static_cast<unsigned>(id));
@@ -464,7 +445,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2)
         case VK_TAB:
         case VK_BACKTAB:
             if (const HWND next = nextTabStop(*dialog, dialog->focus, SHORT2FROMMP(mp2) == VK_TAB))
-                focusControl(*dialog, next);
+                focusControl(*dialog, next, true);
             return MRFROMSHORT(TRUE);
         case VK_UP:
         case VK_LEFT:

@@ -55,8 +55,9 @@ HWND firstFocus(const Dialog& dialog);
 HWND enterButton(const Dialog& dialog);
 
 // Moves the keyboard focus to control `hwnd` of its dialog (host and
-// record).
-void focusControl(Dialog& dialog, HWND hwnd);
+// record). Reached by the keyboard (Tab, or on opening), an entry field's
+// text is selected, so that typing replaces it.
+void focusControl(Dialog& dialog, HWND hwnd, bool byKeyboard = false);
 // Checks auto radio button `hwnd`, unchecks the others of its group and
 // tells the dialog with WM_CONTROL (BN_CLICKED). What a click, Space or an
 // arrow key onto it does.

@@ -163,8 +163,9 @@ HMQ WinCreateMsgQueue(HAB hab, SHORT)
         queues()[q->hmq] = q;
     }
     threadQueue = q;
-    // The main thread's queue is where the host's events arrive.
-    pm::host::ensureApplication();
+    // The application object is made when the first call needs the display
+    // (a frame, a message box, a system value), so that a thread with only
+    // object windows never needs one.
     return q->hmq;
 }
 

@@ -166,8 +166,9 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ, ULONG style, LONG, LONG,
 BOOL WinDestroyWindow(HWND hwnd)
 {
     auto w = find(hwnd);
-    if (!w || w->queue != currentQueue())
+    if (!w || w->queue != currentQueue() || w->destroying)
         return FALSE;
+    w->destroying = true;
     // The window still works while it hears of its end, and so do its
     // children, which go after it.
     w->proc(hwnd, WM_DESTROY, nullptr, nullptr);

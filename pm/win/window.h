@@ -65,7 +65,8 @@ struct Window {
     std::atomic<bool> destroyed{false};
 
     // Owned by the queue's thread.
-    bool created = false;  // WM_CREATE has returned 0
+    bool created = false;     // WM_CREATE has returned 0
+    bool destroying = false;  // WM_DESTROY is under way
     std::vector<HWND> children;
     HWND frame = 0;   // for a client: its frame
     HWND client = 0;  // for a frame: its client

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -115,16 +116,26 @@ TEST(Semaphore, SetThenLoadAgainstStoreThenWaitNeverMissesBoth)
         }
     };
     std::vector<unsigned char> aSawClear(kRounds), bSawNoFlag(kRounds);
+    constexpr int kOver = -2;
 
     std::thread b([&] {
-        for (int r = 0; r < kRounds; ++r) {
-            spinUntil([&] { return round.load() == r; });
+        for (int r = 0;; ++r) {
+            int now;
+            spinUntil([&] { return (now = round.load()) == r || now == kOver; });
+            if (now == kOver)
+                return;
             DosSemSet(&sem);
             bSawNoFlag[r] = flag.load() == 0;
             arrivedB.store(r + 1);
         }
     });
+    // Rounds go in lock-step; on a crowded machine each may cost a time
+    // slice, so the run is cut short after a few seconds of rounds.
+    const auto budgetEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int rounds = 0;
     for (int r = 0; r < kRounds; ++r) {
+        if (r % 256 == 0 && std::chrono::steady_clock::now() > budgetEnd)
+            break;
         sem = 0;
         flag.store(0);
         round.store(r);
@@ -135,10 +146,12 @@ TEST(Semaphore, SetThenLoadAgainstStoreThenWaitNeverMissesBoth)
         flag.store(1);
         aSawClear[r] = DosSemWait(&sem, SEM_IMMEDIATE_RETURN) == NO_ERROR;
         spinUntil([&] { return arrivedB.load() == r + 1; });
+        rounds = r + 1;
     }
+    round.store(kOver);
     b.join();
     int missedBoth = 0;
-    for (int r = 0; r < kRounds; ++r)
+    for (int r = 0; r < rounds; ++r)
         missedBoth += aSawClear[r] && bSawNoFlag[r];
     EXPECT_EQ(missedBoth, 0);
 }

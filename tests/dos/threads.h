@@ -1,4 +1,4 @@
-// Small helpers for the kernel-service tests: threads of both kinds and
+// Shared pieces of the kernel-service tests: threads of both kinds and
 // bounded waits (generous: the machines are shared).
 #pragma once
 

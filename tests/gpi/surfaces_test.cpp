@@ -126,25 +126,30 @@ TEST(Fill, RefusesWrongCountsRopsAndOptions)
 
 TEST(Pels, SetOnePelInsideAndNothingOutside)
 {
-    Recorder recorder;
-    Canvas canvas(3, 2, kOld, &recorder);
-    GpiSetColor(canvas.hps, CLR_RED);
-    const POINTL outside[] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {INT_MIN, 0}, {INT_MAX, INT_MAX}};
-    for (POINTL p : outside)
-        EXPECT_EQ(GpiSetPel(canvas.hps, &p), GPI_OK);
-    EXPECT_EQ(canvas.pixels, std::vector<std::uint32_t>(6, kOld));
-    EXPECT_TRUE(recorder.rects.empty());
-    POINTL corner{2, 1}, origin{0, 0};
-    GpiSetPel(canvas.hps, &corner);
-    GpiSetColor(canvas.hps, CLR_DARKGREEN);
-    GpiSetPel(canvas.hps, &origin);
-    EXPECT_EQ(canvas.at(2, 1), 0xFF0000u);
-    EXPECT_EQ(canvas.at(0, 0), 0x008000u);
-    EXPECT_EQ(canvas.at(1, 0), kOld);
-    EXPECT_EQ(canvas.at(2, 0), kOld);
-    expectRects(recorder.rects, {{2, 1, 3, 2}, {0, 0, 1, 1}});
-    EXPECT_EQ(recorder.depth, 0);
-    EXPECT_EQ(GpiSetPel(canvas.hps, nullptr), GPI_ERROR);
+    // With and without an observer (a window and a bitmap take different paths).
+    for (bool observed : {true, false}) {
+        SCOPED_TRACE(observed ? "observed" : "plain");
+        Recorder recorder;
+        Canvas canvas(3, 2, kOld, observed ? &recorder : nullptr);
+        GpiSetColor(canvas.hps, CLR_RED);
+        const POINTL outside[] = {{-1, 0}, {0, -1}, {3, 0}, {-1, 1}, {0, 2}, {INT_MIN, 0}, {INT_MAX, INT_MAX}};
+        for (POINTL p : outside)
+            EXPECT_EQ(GpiSetPel(canvas.hps, &p), GPI_OK);
+        EXPECT_EQ(canvas.pixels, std::vector<std::uint32_t>(6, kOld));
+        EXPECT_TRUE(recorder.rects.empty());
+        POINTL corner{2, 1}, origin{0, 0};
+        GpiSetPel(canvas.hps, &corner);
+        GpiSetColor(canvas.hps, CLR_DARKGREEN);
+        GpiSetPel(canvas.hps, &origin);
+        EXPECT_EQ(canvas.at(2, 1), 0xFF0000u);
+        EXPECT_EQ(canvas.at(0, 0), 0x008000u);
+        EXPECT_EQ(canvas.at(1, 0), kOld);
+        EXPECT_EQ(canvas.at(2, 0), kOld);
+        if (observed)
+            expectRects(recorder.rects, {{2, 1, 3, 2}, {0, 0, 1, 1}});
+        EXPECT_EQ(recorder.depth, 0);
+        EXPECT_EQ(GpiSetPel(canvas.hps, nullptr), GPI_ERROR);
+    }
 }
 
 // Each source pel carries its own coordinates.

@@ -14,9 +14,10 @@ using rig::Pixels;
 using rig::Rig;
 
 // Slow enough (points of the set that no shortcut catches iterate 65535
-// times) that a render is always still under way when the test acts.
+// times: more than a second a render) that a render is still under way when
+// the test acts; the tests check that it is.
 constexpr USHORT kSlowLimit = 65535;
-constexpr rig::Size kSlowSize{320, 200, 320, 220, 20};
+constexpr rig::Size kSlowSize{640, 400, 640, 420, 20};
 constexpr ViewRect kZoom = {-0.8, -0.7, 0.05, 0.15};
 
 TEST(Handshake, RestartDuringARenderAbandonsItAfterAtMostOneSample)
@@ -24,12 +25,15 @@ TEST(Handshake, RestartDuringARenderAbandonsItAfterAtMostOneSample)
     Rig r(kSlowSize, kInitialView, 256, kSlowLimit);
     r.start();
     ASSERT_TRUE(r.waitForSamples(20));
+    DosEnterCritSec();
+    EXPECT_EQ(r.renders(), 1u);
     const unsigned long atRequest = r.requestRestart(kZoom, 256, 300);
+    DosExitCritSec();
     ASSERT_TRUE(r.waitForCompletions(1));
     EXPECT_EQ(r.renders(), 2u);
     EXPECT_LE(r.samplesBeforeLatestRender() - atRequest, 1u);
-    EXPECT_EQ(r.samplesOfLatestRender(), rig::samplesOfFullRender(320, 200));
-    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(320, 200, kZoom, 256, 300), 320), "");
+    EXPECT_EQ(r.samplesOfLatestRender(), rig::samplesOfFullRender(640, 400));
+    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(640, 400, kZoom, 256, 300), 640), "");
     r.drain();
     EXPECT_EQ(r.completions(), 1) << "the abandoned render posted a completion";
 }
@@ -44,13 +48,14 @@ TEST(Handshake, SeveralRestartsGiveOneRenderWithTheLastValues)
 
     // During a render, with the thread held off by the lock throughout.
     DosEnterCritSec();
+    EXPECT_EQ(r.completions(), 0);
     r.requestRestart(kFirst, 16, kSlowLimit);
     r.requestRestart(kZoom, 2, 100);
     r.requestRestart(kLast, 256, 250);
     DosExitCritSec();
     ASSERT_TRUE(r.waitForCompletions(1));
     EXPECT_EQ(r.renders(), 2u);
-    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(320, 200, kLast, 256, 250), 320), "");
+    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(640, 400, kLast, 256, 250), 640), "");
 
     // While the thread sleeps after a completed image.
     DosEnterCritSec();
@@ -59,8 +64,8 @@ TEST(Handshake, SeveralRestartsGiveOneRenderWithTheLastValues)
     DosExitCritSec();
     ASSERT_TRUE(r.waitForCompletions(2));
     EXPECT_EQ(r.renders(), 3u);
-    EXPECT_EQ(r.samplesOfLatestRender(), rig::samplesOfFullRender(320, 200));
-    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(320, 200, kZoom, 16, 400), 320), "");
+    EXPECT_EQ(r.samplesOfLatestRender(), rig::samplesOfFullRender(640, 400));
+    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(640, 400, kZoom, 16, 400), 640), "");
     r.drain();
     EXPECT_EQ(r.completions(), 2);
 }
@@ -85,6 +90,7 @@ TEST(Handshake, ShutdownDuringARenderAbandonsItFirst)
     // The flags are set under the lock only so that the count read with
     // them is exact; the thread's side is the same.
     DosEnterCritSec();
+    EXPECT_LT(r.samplesOfLatestRender(), rig::samplesOfFullRender(640, 400));
     const unsigned long atShutdown = r.samples();
     r.params().terminateRequested = 1;
     r.params().restartRequested = 1;
@@ -95,7 +101,7 @@ TEST(Handshake, ShutdownDuringARenderAbandonsItFirst)
     ASSERT_TRUE(r.waitThreadEnded());
     EXPECT_LE(r.samples() - atShutdown, 1u);
     EXPECT_EQ(r.renders(), 1u);
-    EXPECT_EQ(rig::firstDifference(r.bitmap(), atRelease, 320), "");
+    EXPECT_EQ(rig::firstDifference(r.bitmap(), atRelease, 640), "");
     r.drain();
     EXPECT_EQ(r.completions(), 0);
 }
@@ -144,12 +150,12 @@ TEST(Handshake, HoldingTheLockStopsAllDrawing)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(r.samples(), samples);
     EXPECT_EQ(r.bands().size(), bands);
-    EXPECT_EQ(rig::firstDifference(r.bitmap(), bitmap, 320), "");
-    EXPECT_EQ(rig::firstDifference(r.window(), window, 320), "");
+    EXPECT_EQ(rig::firstDifference(r.bitmap(), bitmap, 640), "");
+    EXPECT_EQ(rig::firstDifference(r.window(), window, 640), "");
     DosExitCritSec();
     // And it goes on once the lock is free.
     ASSERT_TRUE(r.waitForCompletions(1));
-    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(320, 200, kInitialView, 256, 2000), 320), "");
+    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(640, 400, kInitialView, 256, 2000), 640), "");
 }
 
 }  // namespace

@@ -48,4 +48,19 @@ TEST(CountIterations, EdgeCases)
             << "c = " << c.cRe << " + " << c.cIm << "i, limit " << c.limit << " (" << c.why << ")";
 }
 
+// The same image on every machine: the start view at 640 x 400 and the limit
+// 500 has exactly this many points in the set. Fused multiply-adds, or any
+// other change to the order of the operations, make it some 80 fewer.
+TEST(CountIterations, StartViewInsideCount)
+{
+    long inside = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const double cRe = ((1.75 - -2.25) / 640) * x + -2.25;
+            const double cIm = ((1.5 - -1.5) / 400) * y + -1.5;
+            inside += CountIterations(cRe, cIm, 500) == 500;
+        }
+    EXPECT_EQ(inside, 32372);
+}
+
 }  // namespace

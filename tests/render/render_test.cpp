@@ -205,10 +205,27 @@ TEST(Render, ColourModeChangesTakeEffectWithTheNextRender)
     EXPECT_EQ(Rig::rgbOf(CLR_WHITE, 2), 0xFFFFFFu);
 }
 
+// Every sample reads the bounds and the limit of its moment: changed early
+// in a render (without a restart), they give the whole last pass.
+TEST(Render, EverySampleReadsTheCurrentValues)
+{
+    constexpr ViewRect kLater = {-0.9, -0.6, 0.1, 0.3};
+    Rig r({320, 200, 320, 200, 0}, kInitialView, 256, 2000);
+    r.start();
+    ASSERT_TRUE(r.waitForSamples(20));
+    DosEnterCritSec();
+    EXPECT_LT(r.samplesOfLatestRender(), rig::samplesOfFullRender(320, 200) - 320 * 200);
+    r.params().view = kLater;
+    r.params().maxIterations = 700;
+    DosExitCritSec();
+    ASSERT_TRUE(r.waitForCompletions(1));
+    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(320, 200, kLater, 256, 700), 320), "");
+}
+
 // A size change during a render: later band copies use the new size.
 TEST(Render, SizeChangeDuringARenderClipsLaterBands)
 {
-    Rig r({640, 400, 640, 420, 20}, kInitialView, 256, 20000);
+    Rig r({640, 400, 640, 420, 20}, kInitialView, 256, 65535);
     r.start();
     ASSERT_TRUE(r.waitForSamples(1));
     DosEnterCritSec();

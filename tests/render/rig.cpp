@@ -31,20 +31,13 @@ std::atomic<bool> sentinelSeen{false};
 alignas(16) char stacks[64][8192];
 int stacksUsed = 0;
 
-HAB anchor()
-{
-    static const HAB hab = WinInitialize(0);
-    return hab;
-}
-
 }  // namespace
 
 Rig::Rig(Size size, ViewRect view, SHORT colorCount, USHORT limit)
 {
-    hab_ = anchor();
+    hab_ = WinInitialize(0);
     hmq_ = WinCreateMsgQueue(hab_, 0);
-    static const bool registered = WinRegisterClass(hab_, kClass, &Rig::WindowProc, 0, 0);
-    (void)registered;
+    WinRegisterClass(hab_, kClass, &Rig::WindowProc, 0, 0);
     hwnd_ = WinCreateWindow(HWND_OBJECT, kClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     current = this;
 
@@ -98,6 +91,7 @@ Rig::~Rig()
     drain();
     WinDestroyWindow(hwnd_);
     WinDestroyMsgQueue(hmq_);
+    WinTerminate(hab_);
     current = nullptr;
 }
 
@@ -289,7 +283,7 @@ std::uint32_t Rig::rgbOf(LONG color, SHORT colorCount)
     pm::gpi::Surface surface{&pel, 1, 1, nullptr};
     SIZEL page{0, 0};
     const HDC hdc = pm::gpi::openSurfaceDC(&surface);
-    const HPS hps = GpiCreatePS(anchor(), hdc, &page, kPsOptions);
+    const HPS hps = GpiCreatePS(NULLHANDLE, hdc, &page, kPsOptions);
     if (colorCount == 256)
         GpiCreateLogColorTable(hps, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
     GpiSetColor(hps, color);

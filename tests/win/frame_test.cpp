@@ -80,7 +80,6 @@ protected:
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
         ASSERT_NE(hmq, 0u);
-        ASSERT_NE(QApplication::instance(), nullptr);
         ASSERT_TRUE(WinRegisterClass(hab, "Recording", RecordingWndProc, CS_SIZEREDRAW, 0));
     }
     void TearDown() override
@@ -135,6 +134,19 @@ protected:
     pm::host::ClientWidget* widget = nullptr;
     QMainWindow* window = nullptr;
 };
+
+TEST_F(Frame, TheApplicationIsMadeOnlyWhenTheDisplayIsNeeded)
+{
+    // A queue and its object windows do without.
+    const HWND w = WinCreateWindow(HWND_OBJECT, "Recording", nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    WinPostMsg(w, WM_CLOSE, nullptr, nullptr);
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &q);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    create();
+    EXPECT_NE(QCoreApplication::instance(), nullptr);
+}
 
 TEST_F(Frame, LifeOfTheClientInOrder)
 {
@@ -384,6 +396,44 @@ TEST_F(Frame, ManyChangesMakeOnePresentation)
     EXPECT_EQ(onScreen.pixel(5, surface->cy - 1 - 57) & 0xFFFFFFu, surface->bits[57 * surface->cx + 5]);
 }
 
+TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
+{
+    create();
+    const HDC hdc = WinOpenWindowDC(client);
+    SIZEL size{0, 0};
+    const HPS hps = GpiCreatePS(hab, hdc, &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    pm::host::WindowSurface* s = widget->surface();
+    const int before = s->presentations();
+    constexpr int kBands = 500;
+    const LONG width = cx();
+    const LONG height = cy();
+    const HWND target = client;
+    // Like the render thread: fills band after band, then posts.
+    std::thread render([=] {
+        GpiSetColor(hps, CLR_BLUE);
+        for (int band = 0; band < kBands; ++band) {
+            const LONG y = band % height;
+            POINTL points[2] = {{0, y}, {width, y + 1}};
+            GpiBitBlt(hps, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_IGNORE);
+        }
+        WinPostMsg(target, WM_USER + 5, nullptr, nullptr);
+    });
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) {
+        WinDispatchMsg(hab, &q);
+        if (q.msg == WM_USER + 5)
+            break;
+    }
+    render.join();
+    // The last presentation comes within a frame.
+    const std::uint32_t blue = s->surface()->bits[0];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (s->shown().pixel(0, height - 1) & 0xFFFFFFu) == blue; }, 5000));
+    const int presented = s->presentations() - before;
+    EXPECT_GE(presented, 1);
+    EXPECT_LT(presented, kBands);
+    GpiDestroyPS(hps);
+}
+
 TEST_F(Frame, ResizeKeepsPixelsFromTheLowerLeftAndWhitensTheRest)
 {
     create();
@@ -452,6 +502,51 @@ TEST_F(Frame, MessageBoxKeepsTheLoopGoingUntilItIsDismissed)
     EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_PAINT, 0, 0}}));
     EXPECT_EQ(openBox(), nullptr);
     EXPECT_TRUE(widget->isEnabled());
+    // The keyboard is the client's again.
+    received.clear();
+    QTest::keyClick(window->windowHandle(), Qt::Key_B);
+    settle();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].mp2, ULONG('b'));
+}
+
+TEST_F(Frame, BoxDuringCreationThenRefusal)
+{
+    // The client's WM_CREATE reports a failure in a box and refuses.
+    refuseCreate = 1;
+    actOn = WM_CREATE;
+    action = [](HWND hwnd) {
+        WinPostMsg(hwnd, WM_USER + 1, nullptr, nullptr);
+        const USHORT result = WinMessageBox(HWND_DESKTOP, hwnd, "Could not create bitmap for storing image.",
+                                            "Zorvinte", 0, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+        EXPECT_EQ(result, MBID_OK);
+    };
+    static int boxes;
+    boxes = 0;
+    static USHORT pressOn;
+    pressOn = WM_USER + 1;
+    // The posted message finds the box up, presses Enter on it, and posts
+    // another message, which the box's loop no longer takes.
+    struct Press {
+        static MRESULT Proc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+        {
+            if (msg == pressOn) {
+                if (QMessageBox* box = openBox()) {
+                    ++boxes;
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+                WinPostMsg(hwnd, WM_USER + 2, nullptr, nullptr);
+            }
+            return RecordingWndProc(hwnd, msg, mp1, mp2);
+        }
+    };
+    ASSERT_TRUE(WinRegisterClass(hab, "Refusing", Press::Proc, CS_SIZEREDRAW, 0));
+    ULONG flags = 0x00004C3F;
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Refusing", nullptr, 0, 0, 1, &client), 0u);
+    EXPECT_EQ(boxes, 1);
+    // What the box's loop did not take went with the window.
+    EXPECT_EQ(received, (std::vector<Received>{{WM_CREATE, 0, 0}, {WM_USER + 1, 0, 0}}));
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
 TEST_F(Frame, WhileTheBoxIsUpTheFrameTakesNoInputButCanBeClosed)

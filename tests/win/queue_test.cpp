@@ -49,6 +49,10 @@ MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
         return MRFROMLONG(refuseCreate);
     case WM_USER + 7:
         return MRFROMLONG(LONGFROMMP(mp1) * 2);
+    case WM_DESTROY:
+        // Destroying itself again while it is being destroyed does nothing.
+        EXPECT_FALSE(WinDestroyWindow(hwnd));
+        return nullptr;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -2,6 +2,8 @@
 // thread priority.
 #pragma once
 
+#include <atomic>
+
 #include "pm/os2def.h"
 
 inline constexpr USHORT NO_ERROR = 0;
@@ -15,8 +17,42 @@ inline constexpr USHORT ERROR_INVALID_THREADID = 309;
 // it blocks; every other thread that enters it waits until the count of
 // outstanding entries returns to zero. An exit without an entry returns
 // ERROR_NOT_LOCKED. A thread that ends inside the section leaves it.
-USHORT DosEnterCritSec(void);
-USHORT DosExitCritSec(void);
+//
+// The render thread enters the section once per sample, so the common case of
+// a thread started by _beginthread, which keeps the lock between its regions,
+// is decided here without a call; everything else is pm/dos/critsec.cpp.
+namespace pm::dos::detail {
+// 1: the thread keeps the lock and is outside the section; 2: it keeps the
+// lock and is in the section once; 0: anything else.
+extern constinit thread_local unsigned parkedState;
+// Threads waiting for the lock; the keeper lets go when it is nonzero.
+struct alignas(64) WantedCount {
+    std::atomic<unsigned> value;
+};
+extern WantedCount wanted;
+USHORT enterCritSecSlow();
+USHORT exitCritSecSlow();
+}  // namespace pm::dos::detail
+
+inline USHORT DosEnterCritSec(void)
+{
+    using namespace pm::dos::detail;
+    if (parkedState == 1 && wanted.value.load(std::memory_order_acquire) == 0) [[likely]] {
+        parkedState = 2;
+        return NO_ERROR;
+    }
+    return enterCritSecSlow();
+}
+
+inline USHORT DosExitCritSec(void)
+{
+    using namespace pm::dos::detail;
+    if (parkedState == 2 && wanted.value.load(std::memory_order_acquire) == 0) [[likely]] {
+        parkedState = 1;
+        return NO_ERROR;
+    }
+    return exitCritSecSlow();
+}
 
 // RAM semaphores: manual-reset events on a caller-owned 32-bit word.
 inline constexpr LONG SEM_INDEFINITE_WAIT = -1;
