@@ -454,7 +454,7 @@ bool Session::keys(const std::string& window, const std::vector<std::string>& ke
 
 bool Session::typeText(const std::string& window, const std::string& text)
 {
-    return xdotool({"windowactivate", "--sync", window, "type", "--delay", "40", text});
+    return xdotool({"windowactivate", "--sync", window, "type", "--delay", "40", "--", text});
 }
 
 bool Session::moveTo(int x, int y) { return xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }

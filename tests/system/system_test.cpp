@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/system/reference.h"
 #include "tests/system/session.h"
@@ -72,7 +73,10 @@ protected:
     // render was restarted.
     void expectNoRestart(std::size_t from)
     {
-        EXPECT_FALSE(s.waitTrace("msgbox ", from, Seconds{1.5}).has_value()) << "a render was restarted";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto lines = s.traceLines();
+        for (std::size_t i = from; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].find(kCompleted), std::string::npos) << "a render was restarted";
     }
 
     // Opens an Options menu item by keyboard; the dialog's trace index.
@@ -288,6 +292,163 @@ INSTANTIATE_TEST_SUITE_P(Options, RealWindowDialog,
                          ::testing::Values(MenuDialog{"c", 30}, MenuDialog{"l", 40}, MenuDialog{"i", 50},
                                            MenuDialog{"a", 60}),
                          [](const auto& param) { return std::to_string(param.param.id); });
+
+// --- the Options menu's dialogs ------------------------------------------
+
+TEST_F(RealWindow, TypedCoordinatesGiveTheirView)
+{
+    start();
+    std::size_t at = completed();
+    const std::size_t shown = openDialog("c", 30);
+    const char* texts[4] = {"-0.8", "-0.7", "0.05", "0.15"};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            ASSERT_TRUE(s.keys(dialogWindow, {"Tab"}));
+        }
+        retype(texts[i]);
+    }
+    ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
+    ASSERT_EQ(dialogResult(shown, 30), 1);
+    at = completed(at);
+    const View typed{std::strtod(texts[0], nullptr), std::strtod(texts[1], nullptr), std::strtod(texts[2], nullptr),
+                     std::strtod(texts[3], nullptr)};
+    expectImage(Params{typed});
+    closeAndExpectExitZero();
+}
+
+TEST_F(RealWindow, SixteenAndTwoColoursUseOnlyTheirColours)
+{
+    start();
+    std::size_t at = completed();
+    for (int colours : {16, 2}) {
+        SCOPED_TRACE(colours);
+        const std::size_t shown = openDialog("l", 40);
+        // The radio button of the mode in use has the focus; the one above
+        // it is the next smaller mode.
+        ASSERT_TRUE(s.keys(dialogWindow, {"Up", "Return"}));
+        ASSERT_EQ(dialogResult(shown, 40), 1);
+        at = completed(at);
+        const Image want = expected(Params{kStartView, kStartLimit, colours});
+        const auto diff = s.waitForImage(want);
+        EXPECT_EQ(diff.mismatches, 0) << diff.first;
+
+        const ClientPlace c = place();
+        const auto shot = s.screenshot();
+        ASSERT_TRUE(shot.has_value());
+        const auto palette = paletteOf(colours);
+        const std::set<std::uint32_t> allowed(palette.begin(), palette.end());
+        std::set<std::uint32_t> seen;
+        for (int y = 0; y < want.height; ++y)
+            for (int x = 0; x < want.width; ++x)
+                seen.insert(shot->pixel(c.screenX(x), c.screenY(y)) & 0xFFFFFF);
+        for (std::uint32_t rgb : seen)
+            EXPECT_TRUE(allowed.count(rgb)) << std::hex << rgb << " is not a colour of this mode";
+        // The start view has every count from 0 to well past 15.
+        EXPECT_EQ(seen.size(), allowed.size());
+    }
+    closeAndExpectExitZero();
+}
+
+TEST_F(RealWindow, ZeroIterationsAreRefusedAndTheDialogStaysOpen)
+{
+    start();
+    const std::size_t at = completed();
+    const std::size_t shown = openDialog("i", 50);
+    retype("0");
+    ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
+    const auto box = s.waitTrace("msgbox ", shown, kUiTimeout);
+    ASSERT_TRUE(box.has_value());
+    const std::string line = s.traceLines()[*box];
+    EXPECT_NE(line.find("Zero Iterations?  Get real!"), std::string::npos) << line;
+    ASSERT_TRUE(s.keys(Session::windowOf(line), {"Return"}));
+    ASSERT_TRUE(s.waitTrace("msgbox-end", *box, kUiTimeout).has_value());
+    EXPECT_FALSE(s.waitTrace("dialog-end", shown, Seconds{1}).has_value()) << "the dialog closed";
+    ASSERT_TRUE(s.keys(dialogWindow, {"Escape"}));
+    EXPECT_EQ(dialogResult(shown, 50), 0);
+    expectNoRestart(at);
+    expectImage(Params{});
+    closeAndExpectExitZero();
+}
+
+enum class Way { OkButton, CancelButton, Enter, Escape };
+
+struct DialogCase {
+    MenuDialog dialog;
+    Way way;
+};
+
+class RealWindowDialogEnd : public RealWindow, public ::testing::WithParamInterface<DialogCase> {};
+
+// Each dialog, with an edit where it has one, ended each way: confirmed, the
+// edit takes effect with a new render; dismissed, nothing changes.
+TEST_P(RealWindowDialogEnd, EndsAsAskedAndRestartsOnlyWhenConfirmed)
+{
+    const auto [dialog, way] = GetParam();
+    start();
+    const std::size_t at = completed();
+    const std::size_t shown = openDialog(dialog.mnemonic, dialog.id);
+    ASSERT_FALSE(dialogWindow.empty());
+    Params edited;
+    switch (dialog.id) {
+    case 30:
+        retype("-2");
+        edited.view.realMin = -2.0;
+        break;
+    case 40:
+        ASSERT_TRUE(s.keys(dialogWindow, {"Up"}));
+        edited.colours = 16;
+        break;
+    case 50:
+        retype("100");
+        edited.limit = 100;
+        break;
+    default:
+        break;
+    }
+    switch (way) {
+    case Way::OkButton:
+    case Way::CancelButton: {
+        const auto [x, y] = controlCentre(shown, way == Way::OkButton ? 1 : 2);
+        ASSERT_TRUE(s.click(x, y));
+        break;
+    }
+    case Way::Enter:
+        ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
+        break;
+    case Way::Escape:
+        ASSERT_TRUE(s.keys(dialogWindow, {"Escape"}));
+        break;
+    }
+    const bool about = dialog.id == 60;
+    const bool confirmed = about || way == Way::OkButton || way == Way::Enter;
+    EXPECT_EQ(dialogResult(shown, dialog.id), confirmed ? 1 : 0);
+    if (confirmed && !about) {
+        completed(at);
+        expectImage(edited);
+    } else {
+        expectNoRestart(at);
+        expectImage(Params{});
+    }
+    closeAndExpectExitZero();
+}
+
+std::vector<DialogCase> dialogCases()
+{
+    std::vector<DialogCase> cases;
+    for (MenuDialog d : {MenuDialog{"c", 30}, MenuDialog{"l", 40}, MenuDialog{"i", 50}, MenuDialog{"a", 60}})
+        for (Way w : {Way::OkButton, Way::CancelButton, Way::Enter, Way::Escape})
+            if (!(d.id == 60 && w == Way::CancelButton))  // the About box has no Cancel button
+                cases.push_back({d, w});
+    return cases;
+}
+
+std::string dialogCaseName(const ::testing::TestParamInfo<DialogCase>& info)
+{
+    static const char* const wayNames[] = {"Ok", "Cancel", "Enter", "Escape"};
+    return std::to_string(info.param.dialog.id) + wayNames[static_cast<int>(info.param.way)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RealWindowDialogEnd, ::testing::ValuesIn(dialogCases()), dialogCaseName);
 
 }  // namespace
 }  // namespace sys
