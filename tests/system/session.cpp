@@ -477,6 +477,11 @@ bool Session::resizeFrame(int cx, int cy)
     return xdotool({"windowsize", "--sync", frameWindow_, std::to_string(cx), std::to_string(cy)});
 }
 
+bool Session::moveFrame(int x, int y)
+{
+    return xdotool({"windowmove", "--sync", frameWindow_, std::to_string(x), std::to_string(y)});
+}
+
 std::optional<std::size_t> Session::acceptCompletion(std::size_t from, Seconds timeout)
 {
     const auto shown = waitTrace("msgbox ", from, timeout);

@@ -102,6 +102,7 @@ public:
     // Closes the frame from the window manager (Alt+F4 on the active frame).
     bool closeFromWindowManager();
     bool resizeFrame(int cx, int cy);
+    bool moveFrame(int x, int y);
 
     // Waits for "The image is completed." after trace line `from`, answers
     // it with Enter and waits for it to go. Returns the trace index after it.

@@ -450,5 +450,60 @@ std::string dialogCaseName(const ::testing::TestParamInfo<DialogCase>& info)
 
 INSTANTIATE_TEST_SUITE_P(Options, RealWindowDialogEnd, ::testing::ValuesIn(dialogCases()), dialogCaseName);
 
+// --- resizing during a render ---------------------------------------------
+
+struct Resize {
+    const char* name;
+    int firstCx, firstCy;  // the frame's first new size
+    int finalCx, finalCy;  // and its last
+};
+
+class RealWindowResize : public RealWindow, public ::testing::WithParamInterface<Resize> {};
+
+// The bitmap does not follow the window: however the window is sized while
+// a render runs, the render completes and the window shows the bitmap's
+// lower-left part. A work area smaller than the screen (a desktop with
+// panels) lets the window outgrow the bitmap on screen.
+TEST_P(RealWindowResize, RenderCompletesAndTheImageAreaMatches)
+{
+    const Resize r = GetParam();
+    s.reserveMargins(280, 224);
+    start();
+    ASSERT_EQ(s.cxBitmap(), 1280 - 280) << "the work area is not the bitmap's width";
+    std::size_t at = completed();
+    ASSERT_TRUE(s.moveFrame(0, 0));
+
+    // A limit that makes the render last a few seconds.
+    constexpr std::uint16_t limit = 20000;
+    const std::size_t shown = openDialog("i", 50);
+    retype(std::to_string(limit));
+    ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
+    ASSERT_EQ(dialogResult(shown, 50), 1);
+    at = s.traceCount();
+    ASSERT_TRUE(s.resizeFrame(r.firstCx, r.firstCy));
+    ASSERT_TRUE(s.resizeFrame(r.finalCx, r.finalCy));
+    const std::size_t resized = s.traceCount();
+    completed(at);
+    const auto lines = s.traceLines();
+    for (std::size_t i = at; i < resized; ++i)
+        EXPECT_EQ(lines[i].find(kCompleted), std::string::npos) << "the render ended before the resize";
+
+    const ClientPlace c = place();
+    if (r.finalCy > r.firstCy) {
+        EXPECT_GT(c.cx, s.cxBitmap());
+        EXPECT_GT(c.cy - s.cyStatusLine(), s.cyBitmap());
+    } else {
+        EXPECT_LT(c.cx, s.cxBitmap());
+        EXPECT_LT(c.cy - s.cyStatusLine(), s.cyBitmap());
+    }
+    expectImage(Params{kStartView, limit, 256});
+    closeAndExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, RealWindowResize,
+                         ::testing::Values(Resize{"EndingSmaller", 1150, 900, 500, 400},
+                                           Resize{"EndingLarger", 500, 400, 1150, 900}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace sys
