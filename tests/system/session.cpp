@@ -357,6 +357,7 @@ void Session::readTrace(int fd)
     }
     ::close(fd);
     std::lock_guard lock(mutex_);
+    ended_ = true;
     changed_.notify_all();
 }
 
@@ -369,6 +370,8 @@ std::optional<std::size_t> Session::waitTrace(const std::string& prefix, std::si
             if (startsWith(trace_[i], prefix))
                 return i;
         }
+        if (ended_)
+            return std::nullopt;
         if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
             for (std::size_t i = from; i < trace_.size(); ++i) {
                 if (startsWith(trace_[i], prefix))

@@ -71,7 +71,8 @@ public:
 
     // --- the trace -------------------------------------------------------
     // Index of the first trace line at or after `from` that starts with
-    // `prefix` (after "zorvinte-trace: "), waiting for it up to `timeout`.
+    // `prefix` (after "zorvinte-trace: "), waiting for it up to `timeout`
+    // or until the viewer has gone.
     std::optional<std::size_t> waitTrace(const std::string& prefix, std::size_t from, Seconds timeout);
     std::vector<std::string> traceLines() const;
     std::size_t traceCount() const;
@@ -142,6 +143,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> trace_;
+    bool ended_ = false;  // the viewer's standard error is closed: it has gone
     std::string stderr_;
     std::string error_;
     int marginRight_ = 0, marginBottom_ = 0;
