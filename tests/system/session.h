@@ -39,10 +39,6 @@ struct CommandResult {
 CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          Seconds timeout = Seconds{10});
 
-struct Rect {
-    int x = 0, y = 0, cx = 0, cy = 0;
-};
-
 // Client pel to screen pixel and back; the client's origin is its
 // lower-left corner.
 struct ClientPlace {
@@ -125,7 +121,6 @@ public:
     // The process's exit code once it has ended within `timeout`, else -1.
     int waitExit(Seconds timeout = kExitTimeout);
     bool running();
-    pid_t viewerPid() const { return viewer_; }
 
 private:
     bool startServer();
@@ -151,7 +146,7 @@ private:
     std::string frameWindow_;
 };
 
-// The view-bounds text and completion message as the program shows them.
+// The completion message as the program shows it.
 inline const std::string kCompleted = "The image is completed.";
 
 }  // namespace sys
