@@ -33,6 +33,7 @@ HBITMAP GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER header, ULONG options, PBYTE,
         return NULLHANDLE;
     auto* bitmap = new Bitmap;
     bitmap->surface = {bits, cx, cy, nullptr};
+    pm::layer::trace("bitmap %ld %ld", static_cast<long>(cx), static_cast<long>(cy));
     return install(bitmap);
 }
 

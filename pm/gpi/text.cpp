@@ -5,6 +5,7 @@
 #include "gpi/objects.h"
 #include "gpi/ps.h"
 #include "host/text.h"
+#include "pm/layer.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ BOOL GpiQueryTextBox(HPS hps, LONG count, PCH chars, LONG points, PPOINTL box)
     pm::host::TextExtent extent;
     if (!pm::host::measureText(chars, count, &extent))
         return FALSE;
+    pm::layer::trace("textbox %ld %ld %ld %ld", static_cast<long>(count), static_cast<long>(extent.ascent),
+                     static_cast<long>(extent.descent), static_cast<long>(extent.width));
     const POINTL all[TXTBOX_COUNT] = {
         {0, extent.ascent},              // TXTBOX_TOPLEFT
         {0, -extent.descent},            // TXTBOX_BOTTOMLEFT

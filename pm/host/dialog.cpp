@@ -20,6 +20,7 @@
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/modal.h"
+#include "pm/layer.h"
 
 namespace pm::host {
 namespace {
@@ -214,6 +215,20 @@ void showDialog(HWND hwndDlg)
         focus->setFocus(Qt::OtherFocusReason);
     else
         widget->setFocus(Qt::OtherFocusReason);
+    if (pm::layer::tracing()) {
+        pm::layer::trace("dialog-window 0x%llx", static_cast<unsigned long long>(widget->winId()));
+        // Where each control sits inside the dialog's window, in pixels.
+        for (const win::DialogControl& control : dialog != nullptr ? dialog->controls
+                                                                  : std::vector<win::DialogControl>{}) {
+            const auto c = win::find(control.hwnd);
+            const QWidget* cw = controlWidget(control.hwnd);
+            if (!c || cw == nullptr)
+                continue;
+            const QRect r(cw->mapTo(widget, QPoint(0, 0)), cw->size());
+            pm::layer::trace("control %u %d %d %d %d", static_cast<unsigned>(c->id), r.x(), r.y(), r.width(),
+                             r.height());
+        }
+    }
 }
 
 void hideDialog(HWND hwndDlg)

@@ -21,6 +21,7 @@
 #include "host/cp437.h"
 #include "host/host.h"
 #include "pm/gpi.h"
+#include "pm/layer.h"
 #include "res/icon.h"
 #include "res/menu.h"
 
@@ -256,6 +257,12 @@ void ClientWidget::syncSize()
     if (cx == oldCx && cy == oldCy && ratio == surface_->shown().devicePixelRatio())
         return;
     surface_->resize(cx, cy, ratio);
+    if (pm::layer::tracing()) {
+        const QPoint onScreen = mapToGlobal(QPoint(0, 0)) * ratio;
+        const QPoint inFrame = mapTo(window(), QPoint(0, 0)) * ratio;
+        pm::layer::trace("client %ld %ld at %d %d in %d %d", static_cast<long>(cx), static_cast<long>(cy),
+                         onScreen.x(), onScreen.y(), inFrame.x(), inFrame.y());
+    }
     const auto w = win::find(hwnd_);
     if (!w)
         return;
@@ -506,6 +513,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
         frameWidget->activateWindow();
         if (client != nullptr)
             client->setFocus();
+        pm::layer::trace("frame 0x%llx", static_cast<unsigned long long>(frameWidget->winId()));
     }
     if (clientWindow != nullptr)
         *clientWindow = hwndClient;

@@ -9,6 +9,7 @@
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/modal.h"
+#include "pm/layer.h"
 #include "win/window.h"
 
 namespace pm::host {
@@ -118,6 +119,8 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
     box->show();
     box->raise();
     box->activateWindow();
+    pm::layer::trace("msgbox 0x%llx %s", static_cast<unsigned long long>(box->winId()),
+                     text != nullptr ? text : "");
 
     QMSG qmsg;
     // Application-modal: the rest of the program takes no input meanwhile.
@@ -137,5 +140,6 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
     box->hide();
     delete box;
     WinDestroyWindow(hwndBox);
+    pm::layer::trace("msgbox-end %u", static_cast<unsigned>(state.result));
     return state.result;
 }

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "host/dialog.h"
+#include "pm/layer.h"
 #include "res/dialog.h"
 #include "win/control.h"
 #include "win/window.h"
@@ -369,6 +370,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         focusControl(dialog, initialFocus(), true);
 
     if (!dialog.dismissed && find(dialog.hwnd)) {
+        pm::layer::trace("dialog %u", static_cast<unsigned>(id));
         host::showDialog(dialog.hwnd);
         QMSG qmsg;
         for (;;) {
@@ -393,6 +395,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         WinDestroyWindow(dialog.hwnd);
     }
     std::erase(running(), &dialog);
+    pm::layer::trace("dialog-end %u %u", static_cast<unsigned>(id), static_cast<unsigned>(dialog.result));
     if (destroyedByProgram && !dialog.dismissed)
         return DID_ERROR;
     return dialog.result;

@@ -1,8 +1,11 @@
 #include "pm/layer.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace pm::layer {
 namespace {
@@ -47,5 +50,30 @@ void setFault(Fault fault, bool on)
 }
 
 bool faultActive(Fault fault) { return (faults().load() & bit(fault)) != 0; }
+
+bool tracing()
+{
+    static const bool on = [] {
+        const char* text = std::getenv("ZORVINTE_TRACE");
+        return text != nullptr && *text != '\0';
+    }();
+    return on;
+}
+
+void trace(const char* format, ...)
+{
+    if (!tracing())
+        return;
+    char line[512];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    // One write per line, so that lines of two threads never mix.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::fprintf(stderr, "zorvinte-trace: %s\n", line);
+    std::fflush(stderr);
+}
 
 }  // namespace pm::layer

@@ -14,4 +14,21 @@ enum class Fault {
 void setFault(Fault fault, bool on);
 bool faultActive(Fault fault);
 
+// With the environment variable ZORVINTE_TRACE set to a non-empty value, the
+// layer writes one line to standard error for each of a few events that tests
+// of the running program watch for, each starting "zorvinte-trace: ":
+//   bitmap CX CY                      a bitmap was created
+//   textbox N ASCENT DESCENT WIDTH    a text of N characters was measured
+//   client CX CY at X Y in OX OY      the client's new size in pels, its top-left
+//                                     corner on the screen and inside its frame
+//   frame WINDOW                      the frame was shown, its host window id
+//   msgbox WINDOW TEXT                a message box was shown
+//   msgbox-end RESULT                 it has gone
+//   dialog ID                         dialog template ID is being shown
+//   dialog-window WINDOW              its host window id, then
+//   control ID X Y CX CY              each of its controls inside that window
+//   dialog-end ID RESULT              a dialog has gone
+bool tracing();
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace pm::layer

@@ -1,0 +1,436 @@
+// The whole program, measured side by side in one run:
+//
+// 1. A full render of the start view that reaches a real window (the viewer
+//    on an X server, Xvfb) against the same render into a headless target
+//    (the viewer on Qt's offscreen platform, given the same screen), in
+//    alternation. Time: from the bitmap's creation to the completion box,
+//    both read from the layer's trace (ZORVINTE_TRACE).
+// 2. While a render runs, the main thread's longest wait to enter the
+//    critical section against the longest single sample of that view.
+// 3. The viewer's peak resident memory on a 1920x1080 screen (VmHWM, read
+//    from /proc while the completion box is up).
+//
+// Run: build/default/bench/system/bench_window [rounds]
+// It needs Xvfb on the machine. The last line printed is
+// "window / headless: R".
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pm/dos.h"
+#include "pm/gpi.h"
+#include "pm/gpi/surface.h"
+#include "pm/process.h"
+#include "pm/win.h"
+#include "render/iterate.h"
+#include "render/params.h"
+#include "render/thread.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+constexpr int kScreenCx = 1920, kScreenCy = 1080;
+
+// --- processes --------------------------------------------------------------
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int errFd, int keepFd)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& x : extraEnv)
+            replaced = replaced || entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, 0);
+    ::dup2(devnull, 1);
+    ::dup2(errFd >= 0 ? errFd : devnull, 2);
+    int first = 3;
+    if (keepFd >= 0) {
+        ::dup2(keepFd, 3);
+        first = 4;
+    }
+    ::syscall(SYS_close_range, first, ~0u, 0);
+    ::execvpe(args[0], args.data(), envp.data());
+    ::_exit(127);
+}
+
+void end(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+}
+
+// What a child has written to a pipe, read as it comes; `pos` is how far
+// it has been looked at.
+struct Stream {
+    int fd = -1;
+    std::string text;
+    std::size_t pos = 0;
+};
+
+// Reads until a line after `pos` contains `needle`, or `timeout` passes;
+// the time at which that line arrived.
+std::optional<Clock::time_point> waitFor(Stream& s, const std::string& needle, Seconds timeout)
+{
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+    for (;;) {
+        if (auto at = s.text.find(needle, s.pos); at != std::string::npos) {
+            const auto nl = s.text.find('\n', at);
+            if (nl != std::string::npos) {
+                s.pos = nl + 1;
+                return Clock::now();
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return std::nullopt;
+        pollfd p{s.fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t n = ::read(s.fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return std::nullopt;
+        s.text.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::string firstLineWith(const std::string& all, const std::string& text)
+{
+    const auto at = all.find(text);
+    if (at == std::string::npos)
+        return {};
+    return all.substr(at, all.find('\n', at) - at);
+}
+
+long peakResidentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+struct Run {
+    double seconds = -1;  // bitmap created to completion box shown
+    std::string bitmap;   // the trace line of the bitmap
+    long peakKb = -1;
+};
+
+// One viewer from start to its completion box, then ended.
+Run runViewer(const std::vector<std::string>& env)
+{
+    Run run;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return run;
+    std::vector<std::string> all{"ZORVINTE_TRACE=1"};
+    all.insert(all.end(), env.begin(), env.end());
+    const pid_t pid = spawn({ZORVINTE_VIEWER}, all, fds[1], -1);
+    ::close(fds[1]);
+    Stream out{fds[0], {}, 0};
+    const auto created = waitFor(out, "zorvinte-trace: bitmap ", Seconds{60});
+    if (created) {
+        run.bitmap = firstLineWith(out.text, "bitmap ");
+        const auto done = waitFor(out, "The image is completed.", Seconds{300});
+        if (done) {
+            run.seconds = Seconds(*done - *created).count();
+            run.peakKb = peakResidentKb(pid);
+        }
+    }
+    if (run.seconds < 0)
+        std::fprintf(stderr, "bench_window: the viewer said:\n%s\n", out.text.c_str());
+    end(pid);
+    ::close(fds[0]);
+    return run;
+}
+
+// The bitmap size a viewer makes on a platform, from its trace.
+std::string bitmapOf(const std::vector<std::string>& env)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    std::vector<std::string> all{"ZORVINTE_TRACE=1"};
+    all.insert(all.end(), env.begin(), env.end());
+    const pid_t pid = spawn({ZORVINTE_VIEWER}, all, fds[1], -1);
+    ::close(fds[1]);
+    Stream out{fds[0], {}, 0};
+    waitFor(out, "zorvinte-trace: frame ", Seconds{60});
+    end(pid);
+    ::close(fds[0]);
+    return firstLineWith(out.text, "bitmap ");
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// --- the lock while a render runs -------------------------------------------
+
+struct Headless {
+    HAB hab = 0;
+    HMQ hmq = 0;
+    HWND hwnd = 0;
+    std::vector<std::uint32_t> windowBits;
+    pm::gpi::Surface window{};
+    HDC hdcWindow = 0, hdcMemory = 0;
+    HBITMAP hbm = 0;
+    RenderParams params{};
+};
+
+std::atomic<int> completions{0};
+constexpr USHORT kSentinel = WM_USER + 2;
+alignas(16) char renderStack[8192];
+
+MRESULT CompletionWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_IMAGECOMPLETE) {
+        completions.fetch_add(1);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// The render thread on a memory bitmap and a plain surface as its window,
+// as window creation sets them up.
+void setUp(Headless& h, SHORT cx, SHORT cy, USHORT limit)
+{
+    h.hab = WinInitialize(0);
+    h.hmq = WinCreateMsgQueue(h.hab, 0);
+    WinRegisterClass(h.hab, "BenchCompletion", CompletionWndProc, 0, 0);
+    h.hwnd = WinCreateWindow(HWND_OBJECT, "BenchCompletion", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    h.windowBits.assign(std::size_t(cx) * std::size_t(cy), 0);
+    h.window = {h.windowBits.data(), cx, cy, nullptr};
+    SIZEL page{0, 0};
+    const ULONG options = PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC;
+    h.hdcWindow = pm::gpi::openSurfaceDC(&h.window);
+    h.params.hpsWindow = GpiCreatePS(h.hab, h.hdcWindow, &page, options);
+    h.hdcMemory = DevOpenDC(h.hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+    h.params.hpsMemory = GpiCreatePS(h.hab, h.hdcMemory, &page, options);
+    BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
+    h.hbm = GpiCreateBitmap(h.params.hpsMemory, &header, 0, nullptr, nullptr);
+    GpiSetBitmap(h.params.hpsMemory, h.hbm);
+    GpiErase(h.params.hpsMemory);
+    h.params.view = kInitialView;
+    h.params.colors = {1, 1, 256};
+    h.params.restartRequested = 1;
+    h.params.terminateRequested = 0;
+    h.params.maxIterations = limit;
+    h.params.hwndClient = h.hwnd;
+    h.params.cxBitmap = cx;
+    h.params.cyBitmap = cy;
+    h.params.cxClient = cx;
+    h.params.cyClient = static_cast<SHORT>(cy + 16);
+    h.params.cyStatusLine = 16;
+}
+
+struct LockFigures {
+    double longestWait = 0;    // seconds
+    double longestSample = 0;  // seconds
+    long entries = 0;
+};
+
+// The slowest points of the view by their counts, each timed alone.
+double longestSample(SHORT cx, SHORT cy, USHORT limit)
+{
+    struct Point {
+        double re, im;
+        USHORT count;
+    };
+    std::vector<Point> points;
+    for (int y = 0; y < cy; ++y) {
+        const double im = SampleCoordinate(kInitialView.imagMin, kInitialView.imagMax, cy, y);
+        for (int x = 0; x < cx; ++x) {
+            const double re = SampleCoordinate(kInitialView.realMin, kInitialView.realMax, cx, x);
+            points.push_back({re, im, CountIterations(re, im, limit)});
+        }
+    }
+    std::partial_sort(points.begin(), points.begin() + 200, points.end(),
+                      [](const Point& a, const Point& b) { return a.count > b.count; });
+    double longest = 0;
+    volatile USHORT sink = 0;
+    for (int i = 0; i < 200; ++i) {
+        double best = 1e9;
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            const auto t0 = Clock::now();
+            sink = CountIterations(points[i].re, points[i].im, limit);
+            best = std::min(best, Seconds(Clock::now() - t0).count());
+        }
+        longest = std::max(longest, best);
+    }
+    (void)sink;
+    return longest;
+}
+
+LockFigures lockWhileRendering(SHORT cx, SHORT cy, USHORT limit)
+{
+    static Headless h;
+    static bool ready = false;
+    if (!ready) {
+        setUp(h, cx, cy, limit);
+        DosSemSet(&h.params.semBusy);
+        DosSemClear(&h.params.semStart);
+        const int tid = _beginthread(RenderThread, renderStack, sizeof renderStack, &h.params);
+        DosSetPrty(PRTYS_THREAD, PRTYC_IDLETIME, 0, static_cast<USHORT>(tid));
+        ready = true;
+    } else {
+        DosEnterCritSec();
+        h.params.maxIterations = limit;
+        h.params.restartRequested = 1;
+        DosSemClear(&h.params.semStart);
+        DosExitCritSec();
+    }
+    LockFigures f;
+    const int target = completions.load() + 1;
+    QMSG qmsg;
+    while (completions.load() < target) {
+        const auto t0 = Clock::now();
+        DosEnterCritSec();
+        const auto t1 = Clock::now();
+        DosExitCritSec();
+        f.longestWait = std::max(f.longestWait, Seconds(t1 - t0).count());
+        ++f.entries;
+        // The main thread's own work between its entries: its messages.
+        // A message of our own marks the end of what is queued.
+        WinPostMsg(h.hwnd, kSentinel, nullptr, nullptr);
+        while (WinGetMsg(h.hab, &qmsg, NULLHANDLE, 0, 0) && qmsg.msg != kSentinel)
+            WinDispatchMsg(h.hab, &qmsg);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    f.longestSample = longestSample(cx, cy, limit);
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // This process's own part needs no display.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+    // The X server, with no window manager: then the frame's title bar is
+    // measured the same way on both platforms, and both bitmaps agree.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return 1;
+    const std::string screen = std::to_string(kScreenCx) + "x" + std::to_string(kScreenCy) + "x24";
+    const pid_t server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {}, -1, fds[1]);
+    ::close(fds[1]);
+    Stream numberOut{fds[0], {}, 0};
+    if (!waitFor(numberOut, "", Seconds{30})) {
+        std::fprintf(stderr, "bench_window: Xvfb did not start\n");
+        end(server);
+        return 1;
+    }
+    ::close(fds[0]);
+    const std::string display = ":" + numberOut.text.substr(0, numberOut.text.find('\n'));
+    char dir[] = "/tmp/zorvinte-bench-XXXXXX";
+    if (::mkdtemp(dir) == nullptr)
+        return 1;
+    const std::string runtime = std::string(dir);
+    const std::string config = runtime + "/offscreen.json";
+    auto offscreenScreen = [&](int height) {
+        std::ofstream(config) << "{ \"screens\": [ { \"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": "
+                              << kScreenCx << ", \"height\": " << height
+                              << ", \"logicalDpi\": 96, \"logicalBpp\": 24 } ] }\n";
+    };
+    offscreenScreen(kScreenCy);
+
+    const std::vector<std::string> window{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime};
+    const std::vector<std::string> headless{"QT_QPA_PLATFORM=offscreen:configfile=" + config,
+                                            "XDG_RUNTIME_DIR=" + runtime};
+
+    // The same render both ways: the headless screen is given the height
+    // that makes its bitmap the window's (the platforms differ in what they
+    // take off for the title bar).
+    const std::string windowBitmap = bitmapOf(window);
+    std::string headlessBitmap = bitmapOf(headless);
+    int wcx = 0, wcy = 0, hcx = 0, hcy = 0;
+    if (std::sscanf(windowBitmap.c_str(), "bitmap %d %d", &wcx, &wcy) == 2 &&
+        std::sscanf(headlessBitmap.c_str(), "bitmap %d %d", &hcx, &hcy) == 2 && wcy != hcy) {
+        offscreenScreen(kScreenCy + wcy - hcy);
+        headlessBitmap = bitmapOf(headless);
+    }
+    std::printf("bitmap in a window: %s; headless: %s\n", windowBitmap.c_str(), headlessBitmap.c_str());
+    if (windowBitmap.empty() || windowBitmap != headlessBitmap)
+        std::printf("note: the two renders differ in size; the ratio compares unlike work\n");
+
+    std::vector<double> windowTimes, headlessTimes;
+    long peakKb = -1;
+    for (int r = 0; r < rounds; ++r) {
+        const Run w = runViewer(window);
+        const Run h = runViewer(headless);
+        if (w.seconds < 0 || h.seconds < 0) {
+            std::fprintf(stderr, "bench_window: a render did not complete\n");
+            end(server);
+            return 1;
+        }
+        windowTimes.push_back(w.seconds);
+        headlessTimes.push_back(h.seconds);
+        peakKb = std::max(peakKb, w.peakKb);
+        std::printf("round %d: window %.3f s, headless %.3f s\n", r + 1, w.seconds, h.seconds);
+    }
+    end(server);
+    std::remove(config.c_str());
+    ::rmdir(dir);
+
+    // The lock, measured in this process on the same view.
+    const SHORT cx = kScreenCx, cy = 1000;
+    for (USHORT limit : {USHORT(500), USHORT(20000)}) {
+        const LockFigures f = lockWhileRendering(cx, cy, limit);
+        std::printf("limit %u: longest wait for the lock %.1f us over %ld entries, longest sample %.1f us, "
+                    "wait / sample: %.2f\n",
+                    limit, f.longestWait * 1e6, f.entries, f.longestSample * 1e6, f.longestWait / f.longestSample);
+    }
+
+    std::printf("peak resident memory of the viewer on a %dx%d screen: %.1f MB\n", kScreenCx, kScreenCy,
+                peakKb / 1024.0);
+    const double ratio = median(windowTimes) / median(headlessTimes);
+    std::printf("median render: window %.3f s, headless %.3f s\n", median(windowTimes), median(headlessTimes));
+    std::printf("window / headless: %.3f\n", ratio);
+    return 0;
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Makes the README's two pictures from the built viewer on a display of its
+# own: docs/start-view.png (the start view) and docs/zoom.png (a zoom into
+# the seahorse valley). Run once from the repository: tests/system/screenshots.sh
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+viewer=build/default/shell/zorvinte
+[ -x "$viewer" ] || { echo "build the default preset first" >&2; exit 1; }
+work=$(mktemp -d)
+cleanup() {
+    for pid in ${viewer_pid:-} ${wm_pid:-} ${server_pid:-}; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 700 "$work/rt"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+server_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")" XDG_RUNTIME_DIR="$work/rt" XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
+ZORVINTE_TRACE=1 "$viewer" 2>"$work/trace" &
+viewer_pid=$!
+# Waits for the nth trace line that starts with $1.
+wait_trace() {
+    for _ in $(seq 600); do
+        [ "$(grep -c "^zorvinte-trace: $1" "$work/trace" || true)" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    echo "no '$1' in the trace" >&2; exit 1
+}
+# Closes the latest completion box with Enter.
+accept() {
+    wait_trace "msgbox " "$1"
+    box=$(grep "^zorvinte-trace: msgbox " "$work/trace" | tail -1 | cut -d' ' -f3)
+    xdotool windowactivate --sync "$box" key Return
+    wait_trace "msgbox-end" "$1"
+    sleep 0.5
+}
+shot() {
+    frame=$(grep "^zorvinte-trace: frame " "$work/trace" | cut -d' ' -f3)
+    xdotool mousemove 0 0
+    sleep 0.3
+    import -window "$frame" "$1"
+}
+wait_trace "frame " 1
+accept 1
+shot docs/start-view.png
+
+# The client's top-left on the screen, then a zoom by the mouse.
+frame=$(grep "^zorvinte-trace: frame " "$work/trace" | cut -d' ' -f3)
+# "zorvinte-trace: client CX CY at X Y in OX OY"
+ox=$(grep "^zorvinte-trace: client " "$work/trace" | tail -1 | awk '{print $9}')
+oy=$(grep "^zorvinte-trace: client " "$work/trace" | tail -1 | awk '{print $10}')
+ax=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print $4}')
+ay=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ {print $4}')
+left=$((ax + ox)) top=$((ay + oy))
+xdotool mousemove $((left + 215)) $((top + 160)) click --repeat 2 --delay 80 1
+xdotool mousemove $((left + 290)) $((top + 215))
+sleep 0.3
+xdotool mousemove $((left + 300)) $((top + 225)) click 1
+accept 2
+shot docs/zoom.png
+ls -l docs/start-view.png docs/zoom.png

@@ -1,0 +1,581 @@
+#include "tests/system/session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace sys {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTracePrefix = "zorvinte-trace: ";
+
+Clock::time_point after(Seconds timeout) { return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout); }
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Starts `argv` in a process group of its own with the given environment,
+// standard input from /dev/null, and `outFd` and `errFd` (or /dev/null) as
+// its output; `keepFd` becomes its descriptor 3. The child dies with us.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd, int errFd,
+            int keepFd = -1)
+{
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // The child: only calls that are safe between fork and exec.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(126);
+    ::setpgid(0, 0);
+    const int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, 0);
+    ::dup2(outFd >= 0 ? outFd : devnull, 1);
+    ::dup2(errFd >= 0 ? errFd : devnull, 2);
+    int firstToClose = 3;
+    if (keepFd >= 0) {
+        ::dup2(keepFd, 3);
+        firstToClose = 4;
+    }
+    ::syscall(SYS_close_range, firstToClose, ~0u, 0);
+    ::execvpe(args[0], args.data(), envp.data());
+    ::_exit(127);
+}
+
+// Waits up to `timeout` for `pid`; its wait status, or -1 if still running.
+int reap(pid_t pid, Seconds timeout)
+{
+    const auto deadline = after(timeout);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return status;
+        if (r < 0 && errno != EINTR)
+            return 0;
+        if (Clock::now() >= deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Ends a process group politely, then firmly.
+void stop(pid_t& pid, int firstSignal)
+{
+    if (pid <= 0)
+        return;
+    ::kill(-pid, firstSignal);
+    ::kill(pid, firstSignal);
+    if (reap(pid, Seconds{3}) == -1) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        reap(pid, Seconds{10});
+    }
+    pid = -1;
+}
+
+int exitCode(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Reads what is there until `deadline` or until `until` says enough.
+template <typename Until>
+bool readUntil(int fd, std::string& into, Clock::time_point deadline, Until until)
+{
+    char buffer[4096];
+    while (!until(into)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return until(into);
+        into.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+std::vector<std::string> withEnv(std::vector<std::string> base, const std::vector<std::string>& extra)
+{
+    for (const auto& e : extra) {
+        const std::string key = e.substr(0, e.find('=') + 1);
+        std::erase_if(base, [&](const std::string& b) { return startsWith(b, key); });
+        base.push_back(e);
+    }
+    return base;
+}
+
+std::vector<std::string> ownEnv()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    return env;
+}
+
+}  // namespace
+
+CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env, Seconds timeout)
+{
+    CommandResult result;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    const pid_t pid = spawn(argv, withEnv(ownEnv(), env), fds[1], -1);
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return result;
+    }
+    const auto deadline = after(timeout);
+    // Until end of file (the program closed its output) or the deadline;
+    // either way the program gets the rest of the time to end.
+    readUntil(fds[0], result.out, deadline, [](const std::string&) { return false; });
+    ::close(fds[0]);
+    const auto left = std::max(Seconds{0}, Seconds(deadline - Clock::now()));
+    const int status = reap(pid, left);
+    if (status == -1) {
+        pid_t p = pid;
+        stop(p, SIGKILL);
+        result.status = -1;
+        return result;
+    }
+    result.status = exitCode(status);
+    return result;
+}
+
+Session::Session()
+{
+    char pattern[] = "/tmp/zorvinte-system-XXXXXX";
+    if (const char* d = ::mkdtemp(pattern))
+        dir_ = d;
+    for (const char* sub : {"/rt", "/config", "/cache"})
+        std::filesystem::create_directory(dir_ + sub);
+    std::filesystem::permissions(dir_ + "/rt", std::filesystem::perms::owner_all);
+}
+
+Session::~Session()
+{
+    if (viewer_ > 0 && !viewerReaped_) {
+        ::kill(viewer_, SIGKILL);
+        reap(viewer_, Seconds{10});
+    }
+    if (reader_.joinable())
+        reader_.join();
+    stop(wm_, SIGTERM);
+    stop(server_, SIGTERM);
+    std::error_code ignored;
+    if (!dir_.empty())
+        std::filesystem::remove_all(dir_, ignored);
+}
+
+std::vector<std::string> Session::childEnv(const std::vector<std::string>& extra) const
+{
+    std::vector<std::string> env = ownEnv();
+    std::erase_if(env, [](const std::string& e) {
+        return startsWith(e, "WAYLAND_DISPLAY=") || startsWith(e, "ZORVINTE_") || startsWith(e, "SESSION_MANAGER=");
+    });
+    return withEnv(env, [&] {
+        std::vector<std::string> own{
+            "DISPLAY=" + display_,
+            "XDG_RUNTIME_DIR=" + dir_ + "/rt",
+            "XDG_CONFIG_HOME=" + dir_ + "/config",
+            "XDG_CACHE_HOME=" + dir_ + "/cache",
+            "QT_QPA_PLATFORM=xcb",
+        };
+        own.insert(own.end(), extra.begin(), extra.end());
+        return own;
+    }());
+}
+
+bool Session::start(const std::vector<std::string>& extraEnv)
+{
+    if (dir_.empty()) {
+        error_ = "no temporary folder";
+        return false;
+    }
+    return startServer() && startWindowManager() && startViewer(extraEnv);
+}
+
+bool Session::startServer()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                    childEnv({}), -1, -1, fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    const bool got = readUntil(fds[0], number, after(kStartTimeout),
+                               [](const std::string& s) { return s.find('\n') != std::string::npos; });
+    ::close(fds[0]);
+    if (!got) {
+        error_ = "the X server did not report its display";
+        return false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
+
+void Session::reserveMargins(int right, int bottom)
+{
+    marginRight_ = right;
+    marginBottom_ = bottom;
+}
+
+bool Session::startWindowManager()
+{
+    if (marginRight_ > 0 || marginBottom_ > 0) {
+        // The system's configuration with other margins, where openbox
+        // looks first.
+        std::ifstream in("/etc/xdg/openbox/rc.xml");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string rc = text.str();
+        const auto from = rc.find("<margins>"), to = rc.find("</margins>");
+        if (from == std::string::npos || to == std::string::npos) {
+            error_ = "no margins in openbox's configuration";
+            return false;
+        }
+        rc.replace(from, to - from, "<margins><top>0</top><left>0</left><bottom>" + std::to_string(marginBottom_) +
+                                        "</bottom><right>" + std::to_string(marginRight_) + "</right>");
+        std::filesystem::create_directories(dir_ + "/config/openbox");
+        std::ofstream(dir_ + "/config/openbox/rc.xml") << rc;
+    }
+    wm_ = spawn({"openbox", "--sm-disable"}, childEnv({}), -1, -1);
+    const auto deadline = after(kStartTimeout);
+    while (Clock::now() < deadline) {
+        const auto r = runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {"DISPLAY=" + display_});
+        if (r.status == 0 && r.out.find("window id") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    error_ = "the window manager did not start";
+    return false;
+}
+
+bool Session::startViewer(const std::vector<std::string>& extraEnv)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    std::vector<std::string> env{"ZORVINTE_TRACE=1"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    viewer_ = spawn({ZORVINTE_VIEWER}, childEnv(env), -1, fds[1]);
+    ::close(fds[1]);
+    reader_ = std::thread([this, fd = fds[0]] { readTrace(fd); });
+    const auto frame = waitTrace("frame ", 0, kStartTimeout);
+    if (!frame) {
+        error_ = "the frame was not shown; the viewer said:\n" + stderrText();
+        return false;
+    }
+    for (const std::string& line : traceLines()) {
+        const auto w = words(line);
+        if (w.size() == 3 && w[0] == "bitmap" && cxBitmap_ == 0) {
+            cxBitmap_ = std::stoi(w[1]);
+            cyBitmap_ = std::stoi(w[2]);
+        } else if (w.size() == 5 && w[0] == "textbox" && w[1] == "64" && cyStatusLine_ == 0) {
+            // The status line is as high as the 64-character bounds text.
+            cyStatusLine_ = std::stoi(w[2]) + std::stoi(w[3]);
+            cxStatusText_ = std::stoi(w[4]);
+        } else if (w.size() == 2 && w[0] == "frame") {
+            frameWindow_ = w[1];
+        }
+    }
+    if (cxBitmap_ <= 0 || cyStatusLine_ <= 0 || frameWindow_.empty()) {
+        error_ = "the trace lacks the bitmap, the status line or the frame:\n" + stderrText();
+        return false;
+    }
+    return true;
+}
+
+void Session::readTrace(int fd)
+{
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        std::lock_guard lock(mutex_);
+        stderr_.append(buffer, static_cast<std::size_t>(n));
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            if (startsWith(line, kTracePrefix))
+                trace_.push_back(line.substr(std::strlen(kTracePrefix)));
+        }
+        changed_.notify_all();
+    }
+    ::close(fd);
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+}
+
+std::optional<std::size_t> Session::waitTrace(const std::string& prefix, std::size_t from, Seconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    const auto deadline = after(timeout);
+    for (;;) {
+        for (std::size_t i = from; i < trace_.size(); ++i) {
+            if (startsWith(trace_[i], prefix))
+                return i;
+        }
+        if (ended_)
+            return std::nullopt;
+        if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+            for (std::size_t i = from; i < trace_.size(); ++i) {
+                if (startsWith(trace_[i], prefix))
+                    return i;
+            }
+            return std::nullopt;
+        }
+    }
+}
+
+std::vector<std::string> Session::traceLines() const
+{
+    std::lock_guard lock(mutex_);
+    return trace_;
+}
+
+std::size_t Session::traceCount() const
+{
+    std::lock_guard lock(mutex_);
+    return trace_.size();
+}
+
+std::string Session::stderrText() const
+{
+    std::lock_guard lock(mutex_);
+    return stderr_;
+}
+
+std::string Session::windowOf(const std::string& line)
+{
+    const auto w = words(line);
+    return w.size() >= 2 ? w[1] : std::string();
+}
+
+std::optional<ClientPlace> Session::clientPlace()
+{
+    ClientPlace place;
+    int offsetX = 0, offsetY = 0;
+    bool found = false;
+    for (const std::string& line : traceLines()) {
+        // client CX CY at X Y in OX OY
+        const auto w = words(line);
+        if (w.size() == 9 && w[0] == "client") {
+            place.cx = std::stoi(w[1]);
+            place.cy = std::stoi(w[2]);
+            offsetX = std::stoi(w[7]);
+            offsetY = std::stoi(w[8]);
+            found = true;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    const auto info = runCommand({"xwininfo", "-id", frameWindow_}, {"DISPLAY=" + display_});
+    if (info.status != 0)
+        return std::nullopt;
+    auto field = [&](const char* name) -> std::optional<int> {
+        const auto at = info.out.find(name);
+        if (at == std::string::npos)
+            return std::nullopt;
+        return std::atoi(info.out.c_str() + at + std::strlen(name));
+    };
+    const auto x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+    if (!x || !y)
+        return std::nullopt;
+    place.left = *x + offsetX;
+    place.top = *y + offsetY;
+    return place;
+}
+
+bool Session::xdotool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runCommand(argv, {"DISPLAY=" + display_}, kUiTimeout).status == 0;
+}
+
+bool Session::keys(const std::string& window, const std::vector<std::string>& keyList)
+{
+    std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "60"};
+    args.insert(args.end(), keyList.begin(), keyList.end());
+    return xdotool(args);
+}
+
+bool Session::typeText(const std::string& window, const std::string& text)
+{
+    return xdotool({"windowactivate", "--sync", window, "type", "--delay", "40", "--", text});
+}
+
+bool Session::moveTo(int x, int y) { return xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
+
+bool Session::click(int x, int y)
+{
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool Session::doubleClick(int x, int y)
+{
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80",
+                    "1"});
+}
+
+bool Session::closeFromWindowManager() { return keys(frameWindow_, {"alt+F4"}); }
+
+bool Session::resizeFrame(int cx, int cy)
+{
+    return xdotool({"windowsize", "--sync", frameWindow_, std::to_string(cx), std::to_string(cy)});
+}
+
+bool Session::moveFrame(int x, int y)
+{
+    return xdotool({"windowmove", "--sync", frameWindow_, std::to_string(x), std::to_string(y)});
+}
+
+std::optional<std::size_t> Session::acceptCompletion(std::size_t from, Seconds timeout)
+{
+    const auto shown = waitTrace("msgbox ", from, timeout);
+    if (!shown)
+        return std::nullopt;
+    const std::string line = traceLines()[*shown];
+    if (line.find(kCompleted) == std::string::npos)
+        return std::nullopt;
+    if (!keys(windowOf(line), {"Return"}))
+        return std::nullopt;
+    const auto gone = waitTrace("msgbox-end", *shown + 1, kUiTimeout);
+    if (!gone)
+        return std::nullopt;
+    return *gone + 1;
+}
+
+std::optional<QImage> Session::screenshot()
+{
+    const std::string path = dir_ + "/shot.png";
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    if (runCommand({"import", "-window", "root", path}, {"DISPLAY=" + display_}, kUiTimeout).status != 0)
+        return std::nullopt;
+    QImage image(QString::fromStdString(path));
+    if (image.isNull())
+        return std::nullopt;
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+Session::Diff Session::compareImageArea(const QImage& shot, const ClientPlace& place, const Image& expected) const
+{
+    Diff diff;
+    diff.mismatches = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        const int sy = place.screenY(y);
+        for (int x = 0; x < expected.width; ++x) {
+            const int sx = place.screenX(x);
+            const std::uint32_t want = expected.at(x, y);
+            const std::uint32_t got = sx >= 0 && sy >= 0 && sx < shot.width() && sy < shot.height()
+                                          ? shot.pixel(sx, sy) & 0xFFFFFFu
+                                          : 0xFF000000u;
+            if (got != want) {
+                if (diff.mismatches == 0) {
+                    char text[128];
+                    std::snprintf(text, sizeof text, "pel (%d, %d): 0x%06X, expected 0x%06X", x, y, got, want);
+                    diff.first = text;
+                }
+                ++diff.mismatches;
+            }
+        }
+    }
+    return diff;
+}
+
+Session::Diff Session::waitForImage(const Image& expected, Seconds timeout)
+{
+    const auto deadline = after(timeout);
+    Diff diff;
+    for (;;) {
+        const auto place = clientPlace();
+        const auto shot = screenshot();
+        if (place && shot) {
+            diff = compareImageArea(*shot, *place, expected);
+            if (diff.mismatches == 0)
+                return diff;
+        }
+        if (Clock::now() >= deadline)
+            return diff;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+bool Session::running()
+{
+    if (viewer_ <= 0 || viewerReaped_)
+        return false;
+    return waitExit(Seconds{0}) == -1;
+}
+
+int Session::waitExit(Seconds timeout)
+{
+    if (viewerReaped_)
+        return viewerStatus_;
+    if (viewer_ <= 0)
+        return -1;
+    const int status = reap(viewer_, timeout);
+    if (status == -1)
+        return -1;
+    viewerReaped_ = true;
+    viewerStatus_ = exitCode(status);
+    return viewerStatus_;
+}
+
+}  // namespace sys

@@ -1,0 +1,152 @@
+// One run of the real program on a display of its own: an X server (Xvfb),
+// a window manager (openbox) and the built viewer, driven with xdotool and
+// watched through screenshots and the layer's trace (ZORVINTE_TRACE).
+// Every wait is bounded; every process is ended when the session goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QImage>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/system/reference.h"
+
+namespace sys {
+
+using Seconds = std::chrono::duration<double>;
+
+// Waits are generous: a loaded two-core machine, sanitizer builds, and a
+// render thread that only gets the processor when nothing else wants it.
+inline constexpr Seconds kStartTimeout{30};
+inline constexpr Seconds kRenderTimeout{240};
+inline constexpr Seconds kUiTimeout{20};
+inline constexpr Seconds kExitTimeout{10};
+
+struct CommandResult {
+    int status = -1;  // exit code, or -1 when it failed to run or timed out
+    std::string out;
+};
+
+// Runs a program to its end (killed after `timeout`), with `env` added to
+// this process's environment.
+CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         Seconds timeout = Seconds{10});
+
+// Client pel to screen pixel and back; the client's origin is its
+// lower-left corner.
+struct ClientPlace {
+    int left = 0, top = 0;  // screen position of the client's top-left pixel
+    int cx = 0, cy = 0;
+    int screenX(int x) const { return left + x; }
+    int screenY(int y) const { return top + cy - 1 - y; }
+};
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Before start(): the window manager keeps the right and bottom margins
+    // of the screen free, so the work area (and with it the bitmap) is
+    // smaller than the screen and a window can outgrow the bitmap on screen.
+    void reserveMargins(int right, int bottom);
+
+    // Starts the X server, the window manager and the viewer, and waits for
+    // the frame to be shown. False (with a reason in `error()`) on failure.
+    bool start(const std::vector<std::string>& extraEnv = {});
+    const std::string& error() const { return error_; }
+
+    // --- the trace -------------------------------------------------------
+    // Index of the first trace line at or after `from` that starts with
+    // `prefix` (after "zorvinte-trace: "), waiting for it up to `timeout`
+    // or until the viewer has gone.
+    std::optional<std::size_t> waitTrace(const std::string& prefix, std::size_t from, Seconds timeout);
+    std::vector<std::string> traceLines() const;
+    std::size_t traceCount() const;
+    std::string stderrText() const;
+
+    int cxBitmap() const { return cxBitmap_; }
+    int cyBitmap() const { return cyBitmap_; }
+    int cyStatusLine() const { return cyStatusLine_; }
+    int cxStatusText() const { return cxStatusText_; }
+    std::string frameWindow() const { return frameWindow_; }
+    const std::string& display() const { return display_; }
+
+    // The client's latest size and in-frame offset from the trace, and the
+    // frame's place on the screen from the X server.
+    std::optional<ClientPlace> clientPlace();
+
+    // Window id of the message box or dialog announced at trace line `line`.
+    static std::string windowOf(const std::string& line);
+
+    // --- input -----------------------------------------------------------
+    bool xdotool(const std::vector<std::string>& args);
+    // Activates `window` and presses the keys there, as a user would.
+    bool keys(const std::string& window, const std::vector<std::string>& keys);
+    bool typeText(const std::string& window, const std::string& text);
+    bool moveTo(int x, int y);
+    bool click(int x, int y);
+    bool doubleClick(int x, int y);
+    // Closes the frame from the window manager (Alt+F4 on the active frame).
+    bool closeFromWindowManager();
+    bool resizeFrame(int cx, int cy);
+    bool moveFrame(int x, int y);
+
+    // Waits for "The image is completed." after trace line `from`, answers
+    // it with Enter and waits for it to go. Returns the trace index after it.
+    std::optional<std::size_t> acceptCompletion(std::size_t from, Seconds timeout = kRenderTimeout);
+
+    // --- output ----------------------------------------------------------
+    std::optional<QImage> screenshot();
+
+    // Pels of the image area that differ from `expected` (its lower-left
+    // part; the area is expected.width x expected.height).
+    struct Diff {
+        long mismatches = -1;  // -1: no screenshot
+        std::string first;
+    };
+    Diff compareImageArea(const QImage& shot, const ClientPlace& place, const Image& expected) const;
+    // Screenshots until the image area equals `expected`, or `timeout`.
+    Diff waitForImage(const Image& expected, Seconds timeout = kUiTimeout);
+
+    // The process's exit code once it has ended within `timeout`, else -1.
+    int waitExit(Seconds timeout = kExitTimeout);
+    bool running();
+
+private:
+    bool startServer();
+    bool startWindowManager();
+    bool startViewer(const std::vector<std::string>& extraEnv);
+    void readTrace(int fd);
+    std::vector<std::string> childEnv(const std::vector<std::string>& extra) const;
+
+    std::string dir_;
+    std::string display_;
+    pid_t server_ = -1, wm_ = -1, viewer_ = -1;
+    int viewerStatus_ = -1;
+    bool viewerReaped_ = false;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> trace_;
+    bool ended_ = false;  // the viewer's standard error is closed: it has gone
+    std::string stderr_;
+    std::string error_;
+    int marginRight_ = 0, marginBottom_ = 0;
+    int cxBitmap_ = 0, cyBitmap_ = 0, cyStatusLine_ = 0, cxStatusText_ = 0;
+    std::string frameWindow_;
+};
+
+// The completion message as the program shows it.
+inline const std::string kCompleted = "The image is completed.";
+
+}  // namespace sys
