@@ -20,6 +20,7 @@
 #include "dos/critsec.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "pm/dos.h"
@@ -71,6 +72,29 @@ void release(Holder& t)
     mutex.unlock();
 }
 
+void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// A keeper lets the mutex go at its next entry or exit, within one region
+// (a sample: microseconds at most). Waiting that long awake spares the
+// waiter a sleep and a wake-up, which cost more than the region on a busy
+// machine. Only then does it block.
+bool lockSoon()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (unsigned i = 1;; ++i) {
+        if (mutex.try_lock())
+            return true;
+        cpuRelax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > giveUp)
+            return false;
+    }
+}
+
 void acquire(Holder& t)
 {
     if (t.parks) {
@@ -82,7 +106,10 @@ void acquire(Holder& t)
     }
     if (!mutex.try_lock()) {
         wanted.value.fetch_add(1);
-        mutex.lock();
+        // A keeper waits for the main thread's long holds (dialogs, a zoom)
+        // asleep; the main thread waits awake for a keeper's region first.
+        if (t.parks || !lockSoon())
+            mutex.lock();
         wanted.value.fetch_sub(1);
         // A keeper that handed the mutex over waits for this.
         wanted.value.notify_all();
