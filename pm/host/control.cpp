@@ -19,6 +19,7 @@
 
 #include "host/cp437.h"
 #include "host/dialog.h"
+#include "host/keys.h"
 #include "res/icon.h"
 
 namespace pm::host {
@@ -112,18 +113,6 @@ USHORT keyCharacter(USHORT vk)
     default:
         return 0;
     }
-}
-
-USHORT modifierFlags(Qt::KeyboardModifiers m)
-{
-    USHORT flags = 0;
-    if (m & Qt::ShiftModifier)
-        flags |= KC_SHIFT;
-    if (m & Qt::ControlModifier)
-        flags |= KC_CTRL;
-    if (m & Qt::AltModifier)
-        flags |= KC_ALT;
-    return flags;
 }
 
 // Watches a dialog's widgets: the dialog's keys go to the dialog as

@@ -20,6 +20,7 @@
 #include "gpi/surface.h"
 #include "host/cp437.h"
 #include "host/host.h"
+#include "host/keys.h"
 #include "pm/gpi.h"
 #include "pm/layer.h"
 #include "res/icon.h"
@@ -71,18 +72,6 @@ SHORT clampShort(LONG v) { return static_cast<SHORT>(std::clamp<LONG>(v, -32768,
 MPARAM packPoint(const POINTL& p)
 {
     return MPFROM2SHORT(static_cast<USHORT>(clampShort(p.x)), static_cast<USHORT>(clampShort(p.y)));
-}
-
-USHORT modifierFlags(Qt::KeyboardModifiers m)
-{
-    USHORT flags = 0;
-    if (m & Qt::ShiftModifier)
-        flags |= KC_SHIFT;
-    if (m & Qt::ControlModifier)
-        flags |= KC_CTRL;
-    if (m & Qt::AltModifier)
-        flags |= KC_ALT;
-    return flags;
 }
 
 // Mouse button numbers as the platform counts them: 1 left, 2 right, 3 middle.

@@ -1,0 +1,24 @@
+// Layer-internal: the host's keyboard state in the platform's terms, shared
+// by the client window and the dialogs.
+#pragma once
+
+#include <Qt>
+
+#include "pm/win.h"
+
+namespace pm::host {
+
+// The KC_ shift-state flags of a WM_CHAR for the host's modifiers.
+inline USHORT modifierFlags(Qt::KeyboardModifiers m)
+{
+    USHORT flags = 0;
+    if (m & Qt::ShiftModifier)
+        flags |= KC_SHIFT;
+    if (m & Qt::ControlModifier)
+        flags |= KC_CTRL;
+    if (m & Qt::AltModifier)
+        flags |= KC_ALT;
+    return flags;
+}
+
+}  // namespace pm::host
