@@ -223,6 +223,19 @@ protected:
         return true;
     }
 
+    // Dispatches messages up to and including the first `msg` for the client
+    // (a modal dialog it opens has run to its end when this returns).
+    bool RunThrough(USHORT msg)
+    {
+        QMSG qmsg;
+        do {
+            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+                return false;
+            WinDispatchMsg(hab, &qmsg);
+        } while (qmsg.msg != msg || qmsg.hwnd != client);
+        return true;
+    }
+
     // Dispatches everything posted so far (and the paints it causes): up to a
     // marker posted last, which the client passes on.
     bool Settle()
