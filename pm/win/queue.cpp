@@ -272,7 +272,9 @@ MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     return sent.result;
 }
 
-MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM, MPARAM)
+namespace {
+
+MRESULT defaultProcessing(HWND hwnd, USHORT msg)
 {
     switch (msg) {
     case WM_CLOSE:
@@ -290,4 +292,12 @@ MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM, MPARAM)
     default:
         return nullptr;
     }
+}
+
+}  // namespace
+
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    const MRESULT result = defaultProcessing(hwnd, msg);
+    return defWindowProcHook != nullptr ? defWindowProcHook(hwnd, msg, mp1, mp2, result) : result;
 }

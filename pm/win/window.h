@@ -141,6 +141,10 @@ inline void (*captureHook)(HWND previous, HWND now) = nullptr;
 // as the pointer's position is what matters. Main thread, for host input.
 BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
+// For tests: told of every call of WinDefWindowProc with its arguments and
+// the result of the default processing, and returns the result to give back.
+inline MRESULT (*defWindowProcHook)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result) = nullptr;
+
 // Milliseconds since the layer started: the time stamp of messages.
 ULONG messageTime();
 

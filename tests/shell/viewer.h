@@ -1,0 +1,290 @@
+// The viewer in-process on Qt's offscreen platform, with the loop in the
+// test's hands, for the tests of the zoom and of the menu commands: the
+// entry function's steps, message boxes answered, the render watched through
+// its counters, and what the client window receives recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host.h"
+#include "pm/process.h"
+#include "render/thread.h"
+#include "resources/ids.h"
+#include "shell/shell.h"
+#include "win/window.h"
+
+namespace viewer {
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* kCompleted = "The image is completed.";
+
+// Message boxes shown so far, answered at once.
+inline std::vector<std::string> boxes;
+
+inline USHORT RecordBox(HWND, PCSZ text, PCSZ caption, USHORT)
+{
+    boxes.emplace_back(text);
+    EXPECT_STREQ(caption, "Zorvinte");
+    return MBID_OK;
+}
+
+inline int Completions()
+{
+    int n = 0;
+    for (const auto& text : boxes)
+        n += text == kCompleted;
+    return n;
+}
+
+// The render thread's counters, read under the lock.
+inline RenderCounters Counters()
+{
+    DosEnterCritSec();
+    const RenderCounters c = renderCounters;
+    DosExitCritSec();
+    return c;
+}
+
+// Waits, without running the loop (the render needs none), until `done`
+// holds for the counters; false after a generous bound.
+inline bool WaitForCounters(const std::function<bool(const RenderCounters&)>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done(Counters())) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+inline bool WaitForSamples(unsigned long n)
+{
+    return WaitForCounters([n](const RenderCounters& c) { return c.samples > n; });
+}
+
+inline bool WaitForRenders(unsigned long n)
+{
+    return WaitForCounters([n](const RenderCounters& c) { return c.renders > n; });
+}
+
+// The render thread is gone once the layer no longer knows its id.
+inline bool RenderThreadEnded(int tid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tid)) != NO_ERROR)
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// What the client window did with one message: handled by ImageWndProc alone,
+// or passed on to WinDefWindowProc (unchanged) and that call's result
+// returned; and whether a selection is in progress afterwards.
+enum Handling { kHandled, kPassedOn };
+
+struct Step {
+    USHORT msg;
+    Handling handling;
+    MRESULT result;
+    SHORT trackingAfter;
+    bool operator==(const Step&) const = default;
+};
+
+inline void PrintTo(const Step& s, std::ostream* os)
+{
+    *os << "{0x" << std::hex << s.msg << std::dec << (s.handling == kPassedOn ? ", passed on" : ", handled")
+        << ", result " << reinterpret_cast<std::uintptr_t>(s.result) << ", tracking " << s.trackingAfter << "}";
+}
+
+// The result WinDefWindowProc gives the recorded messages, so that a passed-on
+// result is told from a handler's own 0.
+inline const MRESULT kDefaultResult = reinterpret_cast<MRESULT>(std::uintptr_t{0x5A5A});
+
+struct DefaultCall {
+    HWND hwnd;
+    USHORT msg;
+    MPARAM mp1;
+    MPARAM mp2;
+};
+
+inline std::vector<Step> recorded;
+inline std::vector<DefaultCall> defaultCalls;
+inline HWND recordedClient = NULLHANDLE;
+
+inline bool Recorded(USHORT msg)
+{
+    switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP:
+    case WM_BUTTON1DBLCLK:
+    case WM_BUTTON2DOWN:
+    case WM_BUTTON2UP:
+    case WM_CHAR:
+    case WM_COMMAND:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline MRESULT DefaultHook(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result)
+{
+    if (hwnd != recordedClient || !Recorded(msg))
+        return result;
+    defaultCalls.push_back(DefaultCall{hwnd, msg, mp1, mp2});
+    return kDefaultResult;
+}
+
+// The client class's procedure while recording: ImageWndProc, watched.
+inline MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_CREATE)
+        recordedClient = hwnd;
+    if (!Recorded(msg))
+        return ImageWndProc(hwnd, msg, mp1, mp2);
+    const std::size_t before = defaultCalls.size();
+    const MRESULT result = ImageWndProc(hwnd, msg, mp1, mp2);
+    int passedUnchanged = 0;
+    for (std::size_t i = before; i < defaultCalls.size(); ++i) {
+        const DefaultCall& c = defaultCalls[i];
+        EXPECT_TRUE(c.hwnd == hwnd && c.msg == msg && c.mp1 == mp1 && c.mp2 == mp2)
+            << "message 0x" << std::hex << msg << " reached default processing changed";
+        passedUnchanged += c.hwnd == hwnd && c.msg == msg && c.mp1 == mp1 && c.mp2 == mp2;
+    }
+    EXPECT_LE(defaultCalls.size() - before, 1u) << "message 0x" << std::hex << msg << " passed on twice";
+    recorded.push_back(Step{msg, passedUnchanged > 0 ? kPassedOn : kHandled, result, fTracking});
+    return result;
+}
+
+inline MPARAM Point(LONG x, LONG y)
+{
+    return MPFROM2SHORT(static_cast<USHORT>(static_cast<SHORT>(x)), static_cast<USHORT>(static_cast<SHORT>(y)));
+}
+
+// The entry function's steps, with the loop in the test's hands.
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        boxes.clear();
+        recorded.clear();
+        defaultCalls.clear();
+        pm::host::setMessageBoxAnswer(RecordBox);
+        pm::win::defWindowProcHook = DefaultHook;
+    }
+    void TearDown() override
+    {
+        pm::win::defWindowProcHook = nullptr;
+        pm::host::setMessageBoxAnswer(nullptr);
+    }
+
+    // Opens the viewer with the first render held back until the limit is
+    // set: a high one keeps a render going for seconds.
+    void Open(USHORT maxIterations = 65535)
+    {
+        DosEnterCritSec();
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        WinRegisterClass(hab, kClientClass, RecordingWndProc, CS_SIZEREDRAW, 0);
+        frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
+                                   ID_FRAME_RESOURCES, &client);
+        renderParams.maxIterations = maxIterations;
+        DosExitCritSec();
+        ASSERT_NE(frame, NULLHANDLE);
+        ASSERT_EQ(client, recordedClient);
+    }
+
+    // Dispatches messages until `done` holds; false if the loop ended first.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        QMSG qmsg;
+        while (!done()) {
+            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+                return false;
+            WinDispatchMsg(hab, &qmsg);
+        }
+        return true;
+    }
+
+    // Dispatches messages up to and including the first `msg` for the client
+    // (a modal dialog it opens has run to its end when this returns).
+    bool RunThrough(USHORT msg)
+    {
+        QMSG qmsg;
+        do {
+            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+                return false;
+            WinDispatchMsg(hab, &qmsg);
+        } while (qmsg.msg != msg || qmsg.hwnd != client);
+        return true;
+    }
+
+    // Dispatches everything posted so far (and the paints it causes): up to a
+    // marker posted last, which the client passes on.
+    bool Settle()
+    {
+        constexpr USHORT kMarker = WM_USER + 0x7F;
+        WinPostMsg(client, kMarker, nullptr, nullptr);
+        QMSG qmsg;
+        do {
+            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+                return false;
+            WinDispatchMsg(hab, &qmsg);
+        } while (qmsg.msg != kMarker);
+        return true;
+    }
+
+    void Post(USHORT msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) { WinPostMsg(client, msg, mp1, mp2); }
+
+    void CloseAndRunOut()
+    {
+        WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
+        EXPECT_FALSE(RunUntil([] { return false; }));
+        const int tid = tidRender;
+        WinDestroyWindow(frame);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+        EXPECT_TRUE(RenderThreadEnded(tid));
+    }
+
+    static QMainWindow* FrameWidget()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Zorvinte"))
+                if (auto* main = qobject_cast<QMainWindow*>(w))
+                    return main;
+        return nullptr;
+    }
+
+    // Client pel (x, y) (lower-left origin) in the frame's QWindow, where
+    // QTest delivers host input.
+    static QPoint HostPoint(LONG x, LONG y)
+    {
+        QMainWindow* f = FrameWidget();
+        QWidget* c = f->centralWidget();
+        return c->mapTo(f, QPoint(static_cast<int>(x), static_cast<int>(c->height() - 1 - y)));
+    }
+
+    HMQ hmq = NULLHANDLE;
+    HWND frame = NULLHANDLE;
+    HWND client = NULLHANDLE;
+};
+
+}  // namespace viewer

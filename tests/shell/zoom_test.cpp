@@ -1,0 +1,474 @@
+// The rubber-band zoom and the pointer readout, in-process: what the client
+// window does with each message of a gesture, the new view for each pair of
+// corners, the lock held through a selection, the readout in the status line,
+// and closing the window in the middle of a selection.
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gpi/ps.h"
+#include "viewer.h"
+
+namespace {
+
+using namespace viewer;
+
+struct Input {
+    USHORT msg;
+    LONG x;  // pointer position for mouse messages
+    LONG y;
+    USHORT keyFlags = 0;  // WM_CHAR: the flags word
+    USHORT character = 0;
+    USHORT virtualKey = 0;
+};
+
+MPARAM Mp1(const Input& in)
+{
+    return in.msg == WM_CHAR ? MPFROMLONG(in.keyFlags | (1u << 16)) : Point(in.x, in.y);
+}
+
+MPARAM Mp2(const Input& in) { return in.msg == WM_CHAR ? MPFROM2SHORT(in.character, in.virtualKey) : nullptr; }
+
+const MRESULT D = kDefaultResult;
+
+bool SameView(const ViewRect& a, const ViewRect& b)
+{
+    return a.realMin == b.realMin && a.realMax == b.realMax && a.imagMin == b.imagMin && a.imagMax == b.imagMax;
+}
+
+// The new view as the zoom is defined: each bound from the axis's old
+// minimum and extent, the pixel divided through the bitmap's size.
+ViewRect Zoomed(const ViewRect& v, POINTL a, POINTL b)
+{
+    const double w = v.realMax - v.realMin;
+    const double h = v.imagMax - v.imagMin;
+    const LONG xLo = std::min(a.x, b.x), xHi = std::max(a.x, b.x);
+    const LONG yLo = std::min(a.y, b.y), yHi = std::max(a.y, b.y);
+    return ViewRect{xLo * w / renderParams.cxBitmap + v.realMin, xHi * w / renderParams.cxBitmap + v.realMin,
+                    yLo * h / renderParams.cyBitmap + v.imagMin, yHi * h / renderParams.cyBitmap + v.imagMin};
+}
+
+void SetView(const ViewRect& v)
+{
+    DosEnterCritSec();
+    renderParams.view = v;
+    DosExitCritSec();
+}
+
+class Zoom : public Viewer {
+protected:
+    void Play(const std::vector<Input>& inputs)
+    {
+        for (const Input& in : inputs)
+            Post(in.msg, Mp1(in), Mp2(in));
+        ASSERT_TRUE(Settle());
+    }
+
+    // After the render has gone on for `more` samples a restart requested
+    // before would have been taken up: the render thread tests the request
+    // after every sample.
+    void ExpectNoRestartSince(const RenderCounters& before)
+    {
+        ASSERT_TRUE(WaitForSamples(Counters().samples + 50));
+        const RenderCounters now = Counters();
+        EXPECT_EQ(now.renders, before.renders);
+        EXPECT_EQ(now.renderStartSamples, before.renderStartSamples);
+    }
+};
+
+struct SequenceCase {
+    const char* name;
+    std::vector<Input> inputs;
+    std::vector<Step> expected;
+    bool zooms;
+};
+
+TEST_F(Zoom, MessageSequences)
+{
+    const USHORT kKey = KC_VIRTUALKEY | KC_SCANCODE;
+    const std::vector<SequenceCase> cases = {
+        {"full zoom",
+         {{WM_BUTTON1DBLCLK, 100, 100}, {WM_MOUSEMOVE, 150, 120}, {WM_MOUSEMOVE, 200, 160}, {WM_BUTTON1DOWN, 200, 160},
+          {WM_BUTTON1UP, 200, 160}},
+         {{WM_BUTTON1DBLCLK, kPassedOn, D, 1},
+          {WM_MOUSEMOVE, kPassedOn, D, 1},
+          {WM_MOUSEMOVE, kPassedOn, D, 1},
+          {WM_BUTTON1DOWN, kPassedOn, D, 0},
+          {WM_BUTTON1UP, kPassedOn, D, 0}},
+         true},
+        {"cancel by a key press",
+         {{WM_BUTTON1DBLCLK, 100, 100}, {WM_MOUSEMOVE, 150, 120}, {WM_CHAR, 0, 0, kKey, 0, VK_ESC}},
+         {{WM_BUTTON1DBLCLK, kPassedOn, D, 1}, {WM_MOUSEMOVE, kPassedOn, D, 1}, {WM_CHAR, kHandled, nullptr, 0}},
+         false},
+        {"cancel by a key release",
+         {{WM_BUTTON1DBLCLK, 100, 100}, {WM_MOUSEMOVE, 150, 120}, {WM_CHAR, 0, 0, kKey | KC_KEYUP, 0, VK_SHIFT}},
+         {{WM_BUTTON1DBLCLK, kPassedOn, D, 1}, {WM_MOUSEMOVE, kPassedOn, D, 1}, {WM_CHAR, kHandled, nullptr, 0}},
+         false},
+        {"cancel by a character",
+         {{WM_BUTTON1DBLCLK, 100, 100}, {WM_MOUSEMOVE, 150, 120}, {WM_CHAR, 0, 0, KC_CHAR, 'a', 0}},
+         {{WM_BUTTON1DBLCLK, kPassedOn, D, 1}, {WM_MOUSEMOVE, kPassedOn, D, 1}, {WM_CHAR, kHandled, nullptr, 0}},
+         false},
+        {"double-click and button 2 during a selection",
+         {{WM_BUTTON1DBLCLK, 100, 100}, {WM_MOUSEMOVE, 150, 150}, {WM_BUTTON1DBLCLK, 150, 150},
+          {WM_BUTTON2DOWN, 160, 160}, {WM_BUTTON2UP, 160, 160}, {WM_MOUSEMOVE, 180, 170}, {WM_BUTTON1DOWN, 180, 170}},
+         {{WM_BUTTON1DBLCLK, kPassedOn, D, 1},
+          {WM_MOUSEMOVE, kPassedOn, D, 1},
+          {WM_BUTTON1DBLCLK, kPassedOn, D, 1},
+          {WM_BUTTON2DOWN, kPassedOn, D, 1},
+          {WM_BUTTON2UP, kPassedOn, D, 1},
+          {WM_MOUSEMOVE, kPassedOn, D, 1},
+          {WM_BUTTON1DOWN, kPassedOn, D, 0}},
+         true},
+        {"press, release and key outside a selection",
+         {{WM_BUTTON1DOWN, 50, 50}, {WM_BUTTON1UP, 50, 50}, {WM_MOUSEMOVE, 60, 60}, {WM_CHAR, 0, 0, KC_CHAR, 'x', 0}},
+         {{WM_BUTTON1DOWN, kPassedOn, D, 0},
+          {WM_BUTTON1UP, kPassedOn, D, 0},
+          {WM_MOUSEMOVE, kPassedOn, D, 0},
+          {WM_CHAR, kHandled, nullptr, 0}},
+         false},
+    };
+
+    Open();
+    ASSERT_TRUE(WaitForSamples(100));
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderCounters before = Counters();
+        const ViewRect view = renderParams.view;
+        recorded.clear();
+        Play(c.inputs);
+        EXPECT_EQ(recorded, c.expected);
+        EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+        if (c.zooms) {
+            // The anchor is the first double-click's point.
+            EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 100}, ptlCurrent)));
+            EXPECT_TRUE(WaitForRenders(before.renders));
+        } else {
+            EXPECT_TRUE(SameView(renderParams.view, view));
+            ExpectNoRestartSince(before);
+        }
+        SetView(kInitialView);
+    }
+    CloseAndRunOut();
+}
+
+TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
+{
+    Open();
+    ASSERT_TRUE(WaitForSamples(100));
+    QWindow* window = FrameWidget()->windowHandle();
+    ASSERT_NE(window, nullptr);
+
+    // The host gives a double-click in the platform's order: down, up,
+    // double-click, up. The first starts the selection; the second ends it
+    // with its first press and starts a new one at the same point.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(100, 100));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(fTracking, 1);
+    EXPECT_EQ(pm::win::capture(), client);
+    const ViewRect view = renderParams.view;
+    const RenderCounters before = Counters();
+    recorded.clear();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(200, 160));
+    ASSERT_TRUE(Settle());
+    std::erase_if(recorded, [](const Step& s) { return s.msg == WM_MOUSEMOVE; });
+    const std::vector<Step> expected = {
+        {WM_BUTTON1DOWN, kPassedOn, D, 0},
+        {WM_BUTTON1UP, kPassedOn, D, 0},
+        {WM_BUTTON1DBLCLK, kPassedOn, D, 1},
+        {WM_BUTTON1UP, kPassedOn, D, 1},
+    };
+    EXPECT_EQ(recorded, expected);
+    EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 100}, POINTL{200, 160})));
+    EXPECT_EQ(ptlAnchor.x, 200);
+    EXPECT_EQ(ptlAnchor.y, 160);
+    EXPECT_EQ(pm::win::capture(), client);
+    // The new selection holds the render back; the restart waits for it.
+    EXPECT_EQ(renderParams.restartRequested.load(), 1);
+    EXPECT_EQ(Counters().renders, before.renders);
+
+    // A key through the host cancels it: the press cancels, the release
+    // meets no selection; neither goes to default processing.
+    recorded.clear();
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(Settle());
+    const std::vector<Step> keys = {{WM_CHAR, kHandled, nullptr, 0}, {WM_CHAR, kHandled, nullptr, 0}};
+    EXPECT_EQ(recorded, keys);
+    EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+    EXPECT_TRUE(WaitForRenders(before.renders));
+    CloseAndRunOut();
+}
+
+struct CornerCase {
+    const char* name;
+    // Corners as functions of the client's geometry, which the offscreen
+    // screen decides.
+    POINTL (*anchor)();
+    POINTL (*corner)();
+    ViewRect view;
+};
+
+LONG Cx() { return renderParams.cxClient; }
+LONG Cy() { return renderParams.cyClient; }
+LONG StatusY() { return renderParams.cyClient - renderParams.cyStatusLine + cyDescender; }
+
+TEST_F(Zoom, CornersToBounds)
+{
+    constexpr ViewRect kReversed = {1.0, -2.0, 1.25, -1.25};
+    constexpr ViewRect kSmall = {-0.75, -0.74, 0.1, 0.1075};
+    const CornerCase cases[] = {
+        {"anchor lower left", [] { return POINTL{40, 30}; }, [] { return POINTL{300, 200}; }, kInitialView},
+        {"anchor upper right", [] { return POINTL{300, 200}; }, [] { return POINTL{40, 30}; }, kInitialView},
+        {"anchor upper left", [] { return POINTL{40, 200}; }, [] { return POINTL{300, 30}; }, kSmall},
+        {"anchor lower right", [] { return POINTL{300, 30}; }, [] { return POINTL{40, 200}; }, kSmall},
+        {"corner left of and below the client", [] { return POINTL{100, 80}; }, [] { return POINTL{-50, -40}; },
+         kInitialView},
+        {"corner right of and above the client", [] { return POINTL{100, 80}; },
+         [] { return POINTL{Cx() + 70, Cy() + 30}; }, kInitialView},
+        {"corner in the status strip", [] { return POINTL{100, 80}; }, [] { return POINTL{Cx() - 1, StatusY()}; },
+         kInitialView},
+        {"press at the anchor", [] { return POINTL{123, 77}; }, [] { return POINTL{123, 77}; }, kInitialView},
+        {"shared x", [] { return POINTL{123, 77}; }, [] { return POINTL{123, 150}; }, kSmall},
+        {"shared y", [] { return POINTL{123, 77}; }, [] { return POINTL{10, 77}; }, kSmall},
+        {"reversed axes stay reversed", [] { return POINTL{250, 180}; }, [] { return POINTL{20, 10}; }, kReversed},
+    };
+
+    Open();
+    ASSERT_TRUE(WaitForSamples(100));
+    for (const CornerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetView(c.view);
+        const POINTL a = c.anchor();
+        const POINTL b = c.corner();
+        const RenderCounters before = Counters();
+        Play({{WM_BUTTON1DBLCLK, a.x, a.y}, {WM_MOUSEMOVE, b.x, b.y}, {WM_BUTTON1DOWN, b.x, b.y}});
+        const ViewRect expected = Zoomed(c.view, a, b);
+        const ViewRect& got = renderParams.view;
+        EXPECT_TRUE(SameView(got, expected)) << got.realMin << ' ' << got.realMax << ' ' << got.imagMin << ' '
+                                             << got.imagMax;
+        // Which bound is the larger follows the old view's order.
+        EXPECT_EQ(got.realMin <= got.realMax, c.view.realMin <= c.view.realMax);
+        EXPECT_EQ(got.imagMin <= got.imagMax, c.view.imagMin <= c.view.imagMax);
+        if (a.x == b.x) {
+            EXPECT_EQ(got.realMin, got.realMax);
+            EXPECT_EQ(got.realMin, a.x * (c.view.realMax - c.view.realMin) / renderParams.cxBitmap + c.view.realMin);
+        }
+        if (a.y == b.y) {
+            EXPECT_EQ(got.imagMin, got.imagMax);
+        }
+        EXPECT_EQ(fTracking, 0);
+        EXPECT_TRUE(WaitForRenders(before.renders));
+    }
+    // The same two corners, whichever came first, give the same view.
+    SetView(kInitialView);
+    EXPECT_TRUE(SameView(Zoomed(kInitialView, {40, 30}, {300, 200}), Zoomed(kInitialView, {300, 200}, {40, 30})));
+    CloseAndRunOut();
+}
+
+TEST_F(Zoom, CaptureBringsThePressOutsideTheClient)
+{
+    Open();
+    ASSERT_TRUE(WaitForSamples(100));
+    QWindow* window = FrameWidget()->windowHandle();
+    QWidget* clientWidget = FrameWidget()->centralWidget();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(100, 80));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(fTracking, 1);
+    const ViewRect view = renderParams.view;
+
+    // Above and left of the whole frame, past the menu bar.
+    const QPoint outside(-25, -15);
+    const QPoint local = outside - clientWidget->mapTo(FrameWidget(), QPoint(0, 0));
+    const POINTL corner{local.x(), clientWidget->height() - 1 - local.y()};
+    ASSERT_GT(corner.y, renderParams.cyClient);
+    recorded.clear();
+    QTest::mouseMove(window, outside);
+    QTest::mousePress(window, Qt::LeftButton, {}, outside);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
+    ASSERT_TRUE(Settle());
+    std::erase_if(recorded, [](const Step& s) { return s.msg == WM_MOUSEMOVE; });
+    const std::vector<Step> expected = {{WM_BUTTON1DOWN, kPassedOn, D, 0}, {WM_BUTTON1UP, kPassedOn, D, 0}};
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(ptlCurrent.x, corner.x);
+    EXPECT_EQ(ptlCurrent.y, corner.y);
+    EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 80}, corner)));
+    EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+    CloseAndRunOut();
+}
+
+// The image area of the window, bottom row first.
+std::vector<std::uint32_t> ImageArea()
+{
+    DosEnterCritSec();
+    const pm::gpi::Surface* s = pm::gpi::surfaceOf(renderParams.hpsWindow);
+    const LONG rows = renderParams.cyClient - renderParams.cyStatusLine;
+    std::vector<std::uint32_t> pixels(s->bits, s->bits + rows * s->cx);
+    DosExitCritSec();
+    return pixels;
+}
+
+TEST_F(Zoom, SelectionHoldsTheRenderUntilItEnds)
+{
+    Open();
+    ASSERT_TRUE(WaitForSamples(500));
+    for (const bool byPress : {false, true}) {
+        SCOPED_TRACE(byPress ? "ended by a press" : "ended by a key");
+        Play({{WM_BUTTON1DBLCLK, 100, 100}});
+        ASSERT_EQ(fTracking, 1);
+        const RenderCounters held = Counters();
+        const std::vector<std::uint32_t> image = ImageArea();
+
+        for (int i = 1; i <= 20; ++i) {
+            Play({{WM_MOUSEMOVE, 100 + 7 * i, 100 + (i % 2 ? 4 * i : -3 * i)}});
+            if (byPress && i == 10) {
+                // A paint during the selection takes the lock again and
+                // leaves it once.
+                WinInvalidateRect(client, nullptr, FALSE);
+                ASSERT_TRUE(Settle());
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_EQ(Counters().samples, held.samples);
+
+        if (byPress) {
+            Play({{WM_BUTTON1DOWN, 240, 130}});
+            EXPECT_TRUE(WaitForRenders(held.renders));
+        } else {
+            Play({{WM_CHAR, 0, 0, KC_CHAR, ' ', 0}});
+            // Every inversion was undone and nothing else drew meanwhile.
+            EXPECT_TRUE(image == ImageArea());
+            // The same render goes on where it was held.
+            ASSERT_TRUE(WaitForSamples(held.samples + 100));
+            EXPECT_EQ(Counters().renders, held.renders);
+            EXPECT_EQ(Counters().renderStartSamples, held.renderStartSamples);
+        }
+    }
+    CloseAndRunOut();
+}
+
+// The readout as the status line should show it: the expected text drawn on
+// a scratch surface of the window's size at the readout's place.
+struct Drawn {
+    std::vector<std::uint32_t> pixels;
+    RECTL cells;
+};
+
+Drawn DrawExpected(const std::string& text)
+{
+    pm::gpi::Surface scratch;
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(renderParams.cxClient) * renderParams.cyClient,
+                                    0x123456);
+    scratch.bits = bits.data();
+    scratch.cx = renderParams.cxClient;
+    scratch.cy = renderParams.cyClient;
+    const HDC hdc = pm::gpi::openSurfaceDC(&scratch);
+    SIZEL sizl = {0, 0};
+    const HPS hps = GpiCreatePS(hab, hdc, &sizl, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    GpiSetBackMix(hps, BM_OVERPAINT);
+    POINTL ptl = {cxStatusText, StatusY()};
+    std::vector<CHAR> chars(text.begin(), text.end());
+    GpiCharStringAt(hps, &ptl, static_cast<LONG>(chars.size()), chars.data());
+    POINTL box[TXTBOX_COUNT];
+    GpiQueryTextBox(hps, static_cast<LONG>(chars.size()), chars.data(), TXTBOX_COUNT, box);
+    GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+    const LONG bottom = renderParams.cyClient - renderParams.cyStatusLine;
+    return Drawn{bits, RECTL{cxStatusText, bottom, std::min<LONG>(cxStatusText + box[TXTBOX_CONCAT].x, Cx()), Cy()}};
+}
+
+long CellMismatches(const Drawn& expected)
+{
+    DosEnterCritSec();
+    const pm::gpi::Surface* s = pm::gpi::surfaceOf(renderParams.hpsWindow);
+    long mismatches = 0;
+    for (LONG y = expected.cells.yBottom; y < expected.cells.yTop; ++y)
+        for (LONG x = expected.cells.xLeft; x < expected.cells.xRight; ++x)
+            mismatches += s->bits[y * s->cx + x] != expected.pixels[y * renderParams.cxClient + x];
+    DosExitCritSec();
+    return mismatches;
+}
+
+TEST_F(Zoom, PointerReadout)
+{
+    struct Case {
+        const char* name;
+        ViewRect view;
+        POINTL at;
+        bool selecting;
+    };
+    const Case cases[] = {
+        {"start view", kInitialView, {137, 91}, false},
+        {"outside the client, extrapolated", kInitialView, {-300, -200}, false},
+        {"during a selection", {-0.75, -0.74, 0.1, 0.1075}, {211, 143}, true},
+        {"reversed axes", {1.0, -2.0, 1.25, -1.25}, {5, 300}, false},
+    };
+    Open();
+    ASSERT_TRUE(Settle());
+    ASSERT_GT(Cx(), cxStatusText);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetView(c.view);
+        if (c.selecting)
+            Play({{WM_BUTTON1DBLCLK, 20, 20}});
+        Play({{WM_MOUSEMOVE, c.at.x, c.at.y}});
+        const double re = c.at.x * (c.view.realMax - c.view.realMin) / renderParams.cxBitmap + c.view.realMin;
+        const double im = c.at.y * (c.view.imagMax - c.view.imagMin) / renderParams.cyBitmap + c.view.imagMin;
+        char text[80];
+        std::snprintf(text, sizeof text, "Mou: %#11.8f, %#11.8f", re, im);
+        EXPECT_STREQ(szStatusText, text);
+        EXPECT_EQ(CellMismatches(DrawExpected(text)), 0);
+        if (c.selecting)
+            Play({{WM_CHAR, 0, 0, KC_CHAR, 'q', 0}});
+    }
+
+    // Huge coordinates: cut to the buffer, terminated inside it (a write
+    // past it is caught by the address sanitizer build).
+    SetView({-1e300, 1e300, -1e300, 1e300});
+    Play({{WM_MOUSEMOVE, 0, 0}});
+    EXPECT_EQ(std::strlen(szStatusText), sizeof szStatusText - 1);
+    EXPECT_EQ(std::strncmp(szStatusText, "Mou: -1000000000000", 19), 0);
+    EXPECT_EQ(CellMismatches(DrawExpected(szStatusText)), 0);
+    SetView(kInitialView);
+    CloseAndRunOut();
+}
+
+TEST(ZoomClose, ClosingDuringASelectionWithARenderUnderWayEndsTheProgram)
+{
+    boxes.clear();
+    pm::host::setMessageBoxAnswer(RecordBox);
+    static int argc = 1;
+    static char name[] = "zoom_test";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    // The first render waits for the lock until the loop runs; then a long
+    // render starts, a selection begins and the window is closed.
+    static SHORT trackingAtClose = -1;
+    static std::function<void()> once;
+    once = [] {
+        if (renderParams.hwndClient == NULLHANDLE) {
+            QTimer::singleShot(1, once);
+            return;
+        }
+        renderParams.maxIterations = 65535;
+        DosExitCritSec();
+        EXPECT_TRUE(WaitForSamples(2000));
+        WinPostMsg(renderParams.hwndClient, WM_BUTTON1DBLCLK, Point(100, 100), nullptr);
+        WinPostMsg(renderParams.hwndClient, WM_MOUSEMOVE, Point(200, 150), nullptr);
+        QTimer::singleShot(0, [] {
+            trackingAtClose = fTracking;
+            WinPostMsg(renderParams.hwndClient, WM_CLOSE, nullptr, nullptr);
+        });
+    };
+    DosEnterCritSec();
+    QTimer::singleShot(0, once);
+    EXPECT_EQ(ZorvinteMain(), 0);
+    EXPECT_EQ(trackingAtClose, 1);
+    EXPECT_EQ(fTracking, 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(RenderThreadEnded(tidRender));
+    pm::host::setMessageBoxAnswer(nullptr);
+}
+
+}  // namespace
