@@ -542,6 +542,9 @@ void Checkpoint()
              ledger.completed);
 }
 
+void Resize();
+QWindow* Window();
+
 // ---------------------------------------------------------------------------
 // Dialog scripts, chosen once the dialog is up (whichever way it was opened)
 
@@ -613,8 +616,22 @@ void ScriptEnd(bool withOk)
     }
 }
 
+// While a dialog is up the rest of the program goes on: its window is
+// resized, the pointer crosses it.
+void ScriptInterlude()
+{
+    script::call([](HWND) {
+        if (Chance(0.5))
+            Resize();
+        else if (QWindow* w = Window())
+            QTest::mouseMove(w, QPoint(Uniform(0, 400), Uniform(0, 300)));
+    });
+}
+
 void ScriptDialog(HWND dlg)
 {
+    if (Chance(0.2))
+        ScriptInterlude();
     if (WinWindowFromID(dlg, IDC_REALMIN) != 0) {
         for (USHORT id : {IDC_REALMIN, IDC_REALMAX, IDC_IMAGMIN, IDC_IMAGMAX}) {
             if (Chance(0.4)) {
@@ -770,10 +787,22 @@ void Key()
     WinPostMsg(client, WM_CHAR, MPFROMLONG(flags | (1u << 16)), MPFROM2SHORT(Uniform(0, 255), Uniform(0, 0x30)));
 }
 
-void MenuCommand(bool duringSelection)
+// A dialog whose script has run out would wait for a user for ever: it is
+// given an Escape (and, should that not end it, its end).
+void RescueDialogs()
+{
+    pm::win::Dialog* d = pm::win::activeDialog();
+    if (d == nullptr || !script::empty())
+        return;
+    script::key(VK_ESC);
+    script::call(Dismiss);
+    // Wakes the dialog's loop, which carries out scripts between messages.
+    WinPostMsg(d->hwnd, WM_USER + 0x77, nullptr, nullptr);
+}
+
+void MenuCommand(bool duringSelection, bool burst)
 {
     ++inputs;
-    script::clear();
     script::call(ScriptDialog);
     USHORT id = static_cast<USHORT>(Uniform(IDM_COORDINATES, IDM_ABOUT));
     if (Chance(0.05))
@@ -803,8 +832,8 @@ void MenuCommand(bool duringSelection)
         break;
     }
     }
-    Pump();
-    script::clear();
+    if (!burst)
+        Pump();
 }
 
 void Resize()
@@ -922,8 +951,37 @@ int FaultSession()
     return failed ? 1 : 0;
 }
 
+// The offscreen platform's one screen, of a random size now and then, so
+// that the bitmap is not always the same.
+std::string screenFile;
+
+void ChooseScreen()
+{
+    if (Chance(0.5))
+        return;
+    const int width = Chance(0.2) ? Uniform(160, 400) : Uniform(400, 2000);
+    const int height = Chance(0.2) ? Uniform(200, 400) : Uniform(400, 1300);
+    const int dpr = Chance(0.1) ? 2 : 1;
+    char path[] = "/tmp/zorvinte-screen-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0)
+        return;
+    char json[512];
+    const int n = std::snprintf(json, sizeof json,
+                                "{\"screens\": [{\"name\": \"stress\", \"x\": 0, \"y\": 0, \"width\": %d, "
+                                "\"height\": %d, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": %d}]}\n",
+                                width, height, dpr);
+    const bool written = ::write(fd, json, static_cast<std::size_t>(n)) == n;
+    ::close(fd);
+    if (!written)
+        return;
+    screenFile = path;
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenFile).c_str(), 1);
+}
+
 int Session()
 {
+    ChooseScreen();
     // The display's colour count decides the allowed modes.
     static const char* const colors[] = {"2", "16", "256", nullptr, nullptr};
     if (const char* c = Pick(colors))
@@ -957,15 +1015,23 @@ int Session()
 
     BoxWatcher watcher;
     QTimer boxTimer;
+    QTimer rescueTimer;
+    QObject::connect(&rescueTimer, &QTimer::timeout, [] { RescueDialogs(); });
+    rescueTimer.start(1000);
     if (realBoxes) {
         qApp->installEventFilter(&watcher);
         QObject::connect(&boxTimer, &QTimer::timeout, [] { ActOnRealBox(); });
         boxTimer.start(Uniform(1, 15));
     }
 
-    const int steps = Uniform(5, 120);
+    const int steps = Uniform(5, 150);
+    int burst = 0;
     for (step = 0; step < steps && !loopEnded && !closeRequestedSet; ++step) {
         const bool tracking = fTracking != 0;
+        // In a burst, input is queued faster than it is handled: several
+        // steps go by before the loop runs.
+        if (burst == 0 && Chance(0.08))
+            burst = Uniform(2, 6);
         int action;
         if (!tracking)
             action = Weighted({15, 4, 6, 8, 2, 5, 3, 12, 6, 8, 5, 1});
@@ -1006,7 +1072,7 @@ int Session()
         }
         case 7:
             Tick("menu command");
-            MenuCommand(tracking);
+            MenuCommand(tracking, burst);
             break;
         case 8:
             Tick("resize");
@@ -1025,9 +1091,14 @@ int Session()
             RequestClose(tracking ? "a selection" : LockedSnapshot().busySet ? "a render" : "idle");
             break;
         }
+        if (burst > 0 && --burst > 0)
+            continue;
         if (!Pump())
             break;
         Tick("invariants");
+        if (pm::win::activeDialog() != nullptr)
+            Fail("a dialog is still open in the program's own loop");
+        script::clear();
         CheckInvariants();
     }
 
@@ -1043,6 +1114,7 @@ int Session()
             std::this_thread::sleep_for(1ms);
     }
     boxTimer.stop();
+    rescueTimer.stop();
 
     // The entry function's end.
     Tick("destroy");
@@ -1073,10 +1145,11 @@ int Session()
     const double shutdown = closeRequestedSet ? Millis(destroyed - closeRequested) : 0.0;
     std::printf("stress-stats seed=%" PRIu64 " fault=none boxes-real=%d colors=%d steps=%d inputs=%d dialogs=%d "
                 "requests=%d zooms=%d boxes=%d refusals=%d renders=%lu completed=%d abandoned=%d "
-                "shutdown_ms=%.1f destroy_ms=%.1f thread_end_ms=%.1f during=\"%s\" route=\"%s\"\n",
+                "bitmap=%dx%d shutdown_ms=%.1f destroy_ms=%.1f thread_end_ms=%.1f during=\"%s\" route=\"%s\"\n",
                 seed, realBoxes ? 1 : 0, initialChoice.colorCount, step, inputs, ledger.dialogs, ledger.requests,
                 ledger.zooms, ledger.completionBoxes, ledger.refusalBoxes, last.renders, ledger.completed,
-                ledger.abandoned, shutdown, Millis(destroyTime), Millis(gone - destroyed), closeDuring, closeRoute);
+                ledger.abandoned, renderParams.cxBitmap, renderParams.cyBitmap, shutdown, Millis(destroyTime),
+                Millis(gone - destroyed), closeDuring, closeRoute);
     std::fflush(stdout);
     return failed ? 1 : 0;
 }
@@ -1093,5 +1166,8 @@ int main(int argc, char** argv)
     rng.seed(seed);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return Session();
+    const int result = Session();
+    if (!screenFile.empty())
+        ::unlink(screenFile.c_str());
+    return result;
 }
