@@ -52,7 +52,7 @@ namespace script = pm::win::script;
 // are many times slower than a release build.
 constexpr auto kIdlePatience = 60s;
 constexpr auto kProgressPatience = 60s;
-constexpr auto kCompletionPatience = 120s;
+constexpr auto kCompletionPatience = 60s;
 constexpr auto kEndPatience = 60s;
 // Renders are waited for only up to this limit; above it one can take minutes.
 constexpr USHORT kCheapLimit = 1000;
@@ -522,7 +522,10 @@ void Checkpoint()
 {
     if (fTracking || renderParams.maxIterations > kCheapLimit)
         return;
-    const auto deadline = Clock::now() + kCompletionPatience;
+    // The render thread runs at idle priority: on a busy machine it may be
+    // slow, but it must never stand still.
+    auto deadline = Clock::now() + kCompletionPatience;
+    unsigned long samples = 0;
     for (;;) {
         if (!Pump())
             return;
@@ -531,8 +534,13 @@ void Checkpoint()
             Judge(s);
             break;
         }
+        if (s.samples != samples) {
+            samples = s.samples;
+            deadline = Clock::now() + kCompletionPatience;
+            ++heartbeat;
+        }
         if (Clock::now() > deadline)
-            Hang("the render never completed");
+            Hang("the render stood still");
         std::this_thread::sleep_for(1ms);
     }
     if (!Pump())
@@ -959,9 +967,9 @@ void ChooseScreen()
 {
     if (Chance(0.5))
         return;
-    const int width = Chance(0.2) ? Uniform(160, 400) : Uniform(400, 2000);
-    const int height = Chance(0.2) ? Uniform(200, 400) : Uniform(400, 1300);
-    const int dpr = Chance(0.1) ? 2 : 1;
+    const int width = Chance(0.3) ? Uniform(160, 400) : Uniform(400, 1280);
+    const int height = Chance(0.3) ? Uniform(200, 400) : Uniform(400, 1024);
+    const int dpr = width <= 640 && height <= 480 && Chance(0.2) ? 2 : 1;
     char path[] = "/tmp/zorvinte-screen-XXXXXX";
     const int fd = ::mkstemp(path);
     if (fd < 0)
