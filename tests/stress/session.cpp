@@ -527,7 +527,8 @@ void Checkpoint()
     auto deadline = Clock::now() + kCompletionPatience;
     unsigned long samples = 0;
     for (;;) {
-        if (!Pump())
+        // Queued input may start a selection, which holds the render.
+        if (!Pump() || fTracking)
             return;
         const RenderState s = LockedSnapshot();
         if (s.renders >= 1 && s.startSet && s.restart == 0) {
@@ -539,8 +540,13 @@ void Checkpoint()
             deadline = Clock::now() + kCompletionPatience;
             ++heartbeat;
         }
-        if (Clock::now() > deadline)
-            Hang("the render stood still");
+        if (Clock::now() > deadline) {
+            char what[160];
+            std::snprintf(what, sizeof what,
+                          "the render stood still (renders %lu, samples %lu, start %s, busy %s, restart %d)",
+                          s.renders, s.samples, s.startSet ? "set" : "clear", s.busySet ? "set" : "clear", s.restart);
+            Hang(what);
+        }
         std::this_thread::sleep_for(1ms);
     }
     if (!Pump())
@@ -921,10 +927,14 @@ bool RenderThreadEnded(int id)
     return false;
 }
 
+const bool verbose = std::getenv("ZORVINTE_STRESS_VERBOSE") != nullptr;
+
 void Tick(const char* action)
 {
     currentAction = action;
     ++heartbeat;
+    if (verbose)
+        std::fprintf(stderr, "step %d: %s (tracking %d)\n", step, action, fTracking);
 }
 
 // A session whose window cannot be created: one box, no loop, no thread.
