@@ -5,6 +5,7 @@
 namespace pm::gpi {
 
 std::atomic<Object*> slots[kSlotCount];
+std::atomic<detail::PsCore*> detail::psSlots[kSlotCount];
 
 namespace {
 
@@ -37,6 +38,11 @@ LHANDLE install(Object* object)
             generation = 1;
         generations[slot] = generation;
         object->handle = (generation << kSlotBits) | slot;
+        if (object->kind == Kind::PresentationSpace) {
+            auto* ps = static_cast<PresentationSpace*>(object);
+            ps->psHandle = object->handle;
+            detail::psSlots[slot].store(ps, std::memory_order_release);
+        }
         slots[slot].store(object, std::memory_order_release);
         return object->handle;
     }
@@ -48,7 +54,9 @@ void destroy(Object* object)
 {
     {
         std::lock_guard<std::mutex> hold(tableLock());
-        slots[object->handle & (kSlotCount - 1)].store(nullptr, std::memory_order_release);
+        const unsigned slot = object->handle & (kSlotCount - 1);
+        slots[slot].store(nullptr, std::memory_order_release);
+        detail::psSlots[slot].store(nullptr, std::memory_order_release);
     }
     delete object;
 }
