@@ -69,7 +69,7 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL, ULONG options)
         return NULLHANDLE;
     auto* ps = new PresentationSpace;
     ps->dc = dc;
-    ps->surface = dc->memory ? nullptr : dc->surface;
+    ps->drawOn(dc->memory ? nullptr : dc->surface);
     ps->rgb = kDefaultForegroundRgb;
     return install(ps);
 }

@@ -159,10 +159,24 @@ namespace detail {
 // What the inline calls read and write of a presentation space.
 struct PsCore {
     LHANDLE psHandle = 0;          // the space's handle, set before it is published
-    Surface* surface = nullptr;    // where drawing goes; null: nowhere
     bool rgbMode = false;          // colour values are 0x00RRGGBB, not indexes
     LONG color = CLR_DEFAULT;      // as set, re-resolved when the table changes
     std::uint32_t rgb = 0;         // `color` resolved, ready for the pixel loops
+    // The pixels of `surface` when it has no observer, and so stays as it
+    // is (a memory bitmap); null otherwise, and drawing takes the long way.
+    std::uint32_t* plainBits = nullptr;
+    LONG plainCx = 0;
+    LONG plainCy = 0;
+    Surface* surface = nullptr;    // where drawing goes; null: nowhere
+
+    void drawOn(Surface* s)
+    {
+        surface = s;
+        const bool plain = s != nullptr && s->observer == nullptr && s->bits != nullptr;
+        plainBits = plain ? s->bits : nullptr;
+        plainCx = plain ? s->cx : 0;
+        plainCy = plain ? s->cy : 0;
+    }
 };
 
 // Handles carry their slot in the low bits. A slot holds its presentation
@@ -173,7 +187,7 @@ inline constexpr unsigned kSlotBits = 12;
 inline constexpr unsigned kSlotCount = 1u << kSlotBits;
 extern std::atomic<PsCore*> psSlots[kSlotCount];
 
-inline PsCore* findPs(HPS hps)
+[[gnu::always_inline]] inline PsCore* findPs(HPS hps)
 {
     PsCore* ps = psSlots[hps & (kSlotCount - 1)].load(std::memory_order_acquire);
     return ps != nullptr && ps->psHandle == hps ? ps : nullptr;
@@ -192,23 +206,40 @@ LONG setPel(HPS hps, PPOINTL point);
 LONG bitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, ULONG options);
 
 // Fills `rows` rows of `width` pels (both above 0) from `p`, rows `stride`
-// pels apart. Narrow blocks, most of the render's, get straight stores.
-inline void fillBlock(std::uint32_t* p, std::size_t stride, std::size_t width, std::size_t rows, std::uint32_t rgb)
+// pels apart, 16 bytes a store where it can. Most of the render's blocks are
+// 2, 4 or 8 pels wide; they get loops of straight stores.
+[[gnu::always_inline]] inline void fillBlock(std::uint32_t* p, std::size_t stride, std::size_t width, std::size_t rows, std::uint32_t rgb)
 {
-    if (width == 2) {
-        const std::uint64_t two = rgb * 0x0000000100000001ull;
-        for (; rows > 0; --rows, p += stride)
-            __builtin_memcpy(p, &two, sizeof two);
-        return;
-    }
-    // 16 bytes a store, then what is left.
     typedef std::uint32_t Quad __attribute__((vector_size(16)));
     const Quad quad = {rgb, rgb, rgb, rgb};
+    const std::uint64_t pair = rgb * 0x0000000100000001ull;
+    switch (width) {
+    case 2:
+        for (; rows > 0; --rows, p += stride)
+            __builtin_memcpy(p, &pair, sizeof pair);
+        return;
+    case 4:
+        for (; rows > 0; --rows, p += stride)
+            __builtin_memcpy(p, &quad, sizeof quad);
+        return;
+    case 8:
+        for (; rows > 0; --rows, p += stride) {
+            __builtin_memcpy(p, &quad, sizeof quad);
+            __builtin_memcpy(p + 4, &quad, sizeof quad);
+        }
+        return;
+    default:
+        break;
+    }
     for (; rows > 0; --rows, p += stride) {
         std::size_t i = 0;
         for (; i + 4 <= width; i += 4)
             __builtin_memcpy(p + i, &quad, sizeof quad);
-        for (; i < width; ++i)
+        if (i + 2 <= width) {
+            __builtin_memcpy(p + i, &pair, sizeof pair);
+            i += 2;
+        }
+        if (i < width)
             p[i] = rgb;
     }
 }
@@ -216,56 +247,52 @@ inline void fillBlock(std::uint32_t* p, std::size_t stride, std::size_t width, s
 }  // namespace detail
 }  // namespace pm::gpi
 
-inline BOOL GpiSetColor(HPS hps, LONG color)
+[[gnu::always_inline]] inline BOOL GpiSetColor(HPS hps, LONG color)
 {
     using namespace pm::gpi::detail;
     PsCore* ps = findPs(hps);
     if (ps != nullptr) [[likely]] {
         // An RGB value in RGB mode, an index of the default table otherwise;
         // CLR_DEFAULT and anything out of range are decided out of line.
-        if (ps->rgbMode && ULONG(color) <= 0xFFFFFF) {
+        if (ps->rgbMode ? ULONG(color) <= 0xFFFFFF : ULONG(color) - ULONG(CLR_WHITE) <= ULONG(CLR_PALEGRAY - CLR_WHITE)) {
             ps->color = color;
-            ps->rgb = std::uint32_t(color);
-            return TRUE;
-        }
-        if (!ps->rgbMode && ULONG(color) - ULONG(CLR_WHITE) <= ULONG(CLR_PALEGRAY - CLR_WHITE)) {
-            ps->color = color;
-            ps->rgb = kDefaultTable[ULONG(color) - ULONG(CLR_WHITE)];
+            ps->rgb = ps->rgbMode ? std::uint32_t(color) : kDefaultTable[ULONG(color) - ULONG(CLR_WHITE)];
             return TRUE;
         }
     }
     return setColor(hps, color);
 }
 
-inline LONG GpiSetPel(HPS hps, PPOINTL point)
+[[gnu::always_inline]] inline LONG GpiSetPel(HPS hps, PPOINTL point)
 {
     using namespace pm::gpi::detail;
-    const PsCore* ps = findPs(hps);
-    if (ps != nullptr && ps->surface != nullptr && ps->surface->observer == nullptr && point != nullptr) [[likely]] {
-        const pm::gpi::Surface& s = *ps->surface;
+    if (point != nullptr) [[likely]] {
         const LONG x = point->x, y = point->y;
-        if (ULONG(x) < ULONG(s.cx) && ULONG(y) < ULONG(s.cy) && s.bits != nullptr)
-            s.bits[std::size_t(y) * std::size_t(s.cx) + std::size_t(x)] = ps->rgb;
-        return GPI_OK;
+        const PsCore* ps = findPs(hps);
+        if (ps != nullptr && ps->plainBits != nullptr) [[likely]] {
+            // A pel outside the surface is not drawn.
+            if (ULONG(x) < ULONG(ps->plainCx) && ULONG(y) < ULONG(ps->plainCy))
+                ps->plainBits[std::size_t(y) * std::size_t(ps->plainCx) + std::size_t(x)] = ps->rgb;
+            return GPI_OK;
+        }
     }
     return setPel(hps, point);
 }
 
-inline LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, ULONG options)
+[[gnu::always_inline]] inline LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, ULONG options)
 {
     using namespace pm::gpi::detail;
     if (rop == ROP_PATCOPY && count == 2 && points != nullptr && options <= BBO_IGNORE) {
+        const LONG x0 = points[0].x, y0 = points[0].y, x1 = points[1].x, y1 = points[1].y;
         const PsCore* ps = findPs(hpsTarget);
-        if (ps != nullptr && ps->surface != nullptr && ps->surface->observer == nullptr) [[likely]] {
-            const pm::gpi::Surface& s = *ps->surface;
-            const LONG x0 = points[0].x, y0 = points[0].y, x1 = points[1].x, y1 = points[1].y;
-            // Inside the surface and not empty: nothing to clip.
-            if (0 <= x0 && x0 < x1 && x1 <= s.cx && 0 <= y0 && y0 < y1 && y1 <= s.cy && s.bits != nullptr) {
-                const std::size_t stride = std::size_t(s.cx);
-                fillBlock(s.bits + std::size_t(y0) * stride + std::size_t(x0), stride, std::size_t(x1 - x0),
-                          std::size_t(y1 - y0), ps->rgb);
-                return GPI_OK;
-            }
+        // Inside the surface (0 <= x0 < x1 <= cx, the same for y) and not
+        // empty: nothing to clip.
+        if (ps != nullptr && ps->plainBits != nullptr && ULONG(x0) < ULONG(x1) && ULONG(x1) <= ULONG(ps->plainCx) &&
+            ULONG(y0) < ULONG(y1) && ULONG(y1) <= ULONG(ps->plainCy)) [[likely]] {
+            const std::size_t stride = std::size_t(ps->plainCx);
+            fillBlock(ps->plainBits + std::size_t(y0) * stride + std::size_t(x0), stride, std::size_t(x1 - x0),
+                      std::size_t(y1 - y0), ps->rgb);
+            return GPI_OK;
         }
     }
     return bitBlt(hpsTarget, hpsSource, count, points, rop, options);
