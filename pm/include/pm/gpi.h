@@ -163,7 +163,8 @@ struct PsCore {
     LONG color = CLR_DEFAULT;      // as set, re-resolved when the table changes
     std::uint32_t rgb = 0;         // `color` resolved, ready for the pixel loops
     // The pixels of `surface` when it has no observer, and so stays as it
-    // is (a memory bitmap); null otherwise, and drawing takes the long way.
+    // is (a memory bitmap); otherwise null and a size of 0 x 0, so that
+    // every pel lies outside and drawing takes the long way.
     std::uint32_t* plainBits = nullptr;
     LONG plainCx = 0;
     LONG plainCy = 0;
@@ -172,7 +173,7 @@ struct PsCore {
     void drawOn(Surface* s)
     {
         surface = s;
-        const bool plain = s != nullptr && s->observer == nullptr && s->bits != nullptr;
+        const bool plain = s != nullptr && s->observer == nullptr && s->bits != nullptr && s->cx > 0 && s->cy > 0;
         plainBits = plain ? s->bits : nullptr;
         plainCx = plain ? s->cx : 0;
         plainCy = plain ? s->cy : 0;
@@ -180,17 +181,21 @@ struct PsCore {
 };
 
 // Handles carry their slot in the low bits. A slot holds its presentation
-// space here while it is live, null otherwise (also when the slot holds an
-// object of another kind); a handle whose generation differs misses on
-// psHandle.
+// space here while it is live; otherwise (also when the slot holds an object
+// of another kind) a stand-in whose handle is never one of that slot, so
+// that a lookup has only the handle to compare. A handle whose generation
+// differs misses on psHandle as well.
 inline constexpr unsigned kSlotBits = 12;
 inline constexpr unsigned kSlotCount = 1u << kSlotBits;
-extern std::atomic<PsCore*> psSlots[kSlotCount];
+struct PsSlots {
+    std::atomic<PsCore*> slot[kSlotCount];
+};
+extern PsSlots psSlots;
 
 [[gnu::always_inline]] inline PsCore* findPs(HPS hps)
 {
-    PsCore* ps = psSlots[hps & (kSlotCount - 1)].load(std::memory_order_acquire);
-    return ps != nullptr && ps->psHandle == hps ? ps : nullptr;
+    PsCore* ps = psSlots.slot[hps & (kSlotCount - 1)].load(std::memory_order_acquire);
+    return ps->psHandle == hps ? ps : nullptr;
 }
 
 // The RGB values (VGA-like) of the default logical colour table, CLR_WHITE
@@ -269,10 +274,9 @@ LONG bitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, 
     if (point != nullptr) [[likely]] {
         const LONG x = point->x, y = point->y;
         const PsCore* ps = findPs(hps);
-        if (ps != nullptr && ps->plainBits != nullptr) [[likely]] {
-            // A pel outside the surface is not drawn.
-            if (ULONG(x) < ULONG(ps->plainCx) && ULONG(y) < ULONG(ps->plainCy))
-                ps->plainBits[std::size_t(y) * std::size_t(ps->plainCx) + std::size_t(x)] = ps->rgb;
+        // A pel outside the surface is not drawn, out of line.
+        if (ps != nullptr && ULONG(x) < ULONG(ps->plainCx) && ULONG(y) < ULONG(ps->plainCy)) [[likely]] {
+            ps->plainBits[std::size_t(y) * std::size_t(ps->plainCx) + std::size_t(x)] = ps->rgb;
             return GPI_OK;
         }
     }
@@ -287,7 +291,7 @@ LONG bitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, 
         const PsCore* ps = findPs(hpsTarget);
         // Inside the surface (0 <= x0 < x1 <= cx, the same for y) and not
         // empty: nothing to clip.
-        if (ps != nullptr && ps->plainBits != nullptr && ULONG(x0) < ULONG(x1) && ULONG(x1) <= ULONG(ps->plainCx) &&
+        if (ps != nullptr && ULONG(x0) < ULONG(x1) && ULONG(x1) <= ULONG(ps->plainCx) &&
             ULONG(y0) < ULONG(y1) && ULONG(y1) <= ULONG(ps->plainCy)) [[likely]] {
             const std::size_t stride = std::size_t(ps->plainCx);
             fillBlock(ps->plainBits + std::size_t(y0) * stride + std::size_t(x0), stride, std::size_t(x1 - x0),
