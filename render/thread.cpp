@@ -77,6 +77,35 @@ private:
     bool stepsReady_ = false;
 };
 
+// The samples of one row of blocks from left to right; false once a restart
+// is requested. The last pass (block size 1) sets pels and the others fill
+// blocks; which of the two is decided once for the row.
+template <bool Pels>
+bool RenderRow(RenderParams& p, Coordinates& coordinates, HPS hpsMemory, int cx, int y, int block, int cy)
+{
+    const int top = std::min(y + block, cy);
+    for (int x = 0; x < cx; x += Pels ? 1 : block) {
+        DosEnterCritSec();
+        double cRe, cIm;
+        coordinates.at(p.view, x, &cRe, &cIm);
+        const USHORT limit = p.maxIterations;
+        const USHORT count = CountIterations(cRe, cIm, limit);
+        GpiSetColor(hpsMemory, SampleColor(count, limit, p.colors.colorCount));
+        if constexpr (Pels) {
+            POINTL point = {x, y};
+            GpiSetPel(hpsMemory, &point);
+        } else {
+            POINTL points[2] = {{x, y}, {std::min(x + block, cx), top}};
+            GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
+        }
+        ++renderCounters.samples;
+        DosExitCritSec();
+        if (p.restartRequested)
+            return false;
+    }
+    return true;
+}
+
 // One render, from its start region to completion or abandonment. Loop
 // variables are wider than the 16-bit grid so that stepping past the last
 // block of a 32767-pel bitmap cannot wrap around.
@@ -104,27 +133,11 @@ void RenderImage(RenderParams& p)
     Coordinates coordinates(p.cxBitmap, p.cyBitmap);
     for (int block = kFirstBlockSize; block > 0; block /= 2) {
         for (int y = 0; y < cy; y += block) {
-            const int top = std::min(y + block, cy);
             coordinates.row(y);
-            for (int x = 0; x < cx; x += block) {
-                DosEnterCritSec();
-                double cRe, cIm;
-                coordinates.at(p.view, x, &cRe, &cIm);
-                const USHORT limit = p.maxIterations;
-                const USHORT count = CountIterations(cRe, cIm, limit);
-                GpiSetColor(hpsMemory, SampleColor(count, limit, p.colors.colorCount));
-                if (block <= 1) {
-                    POINTL point = {x, y};
-                    GpiSetPel(hpsMemory, &point);
-                } else {
-                    POINTL points[2] = {{x, y}, {std::min(x + block, cx), top}};
-                    GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
-                }
-                ++renderCounters.samples;
-                DosExitCritSec();
-                if (p.restartRequested)
-                    return;
-            }
+            const bool going = block <= 1 ? RenderRow<true>(p, coordinates, hpsMemory, cx, y, block, cy)
+                                          : RenderRow<false>(p, coordinates, hpsMemory, cx, y, block, cy);
+            if (!going)
+                return;
             if (p.restartRequested)
                 return;
 

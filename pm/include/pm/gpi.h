@@ -218,23 +218,22 @@ LONG bitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, 
     typedef std::uint32_t Quad __attribute__((vector_size(16)));
     const Quad quad = {rgb, rgb, rgb, rgb};
     const std::uint64_t pair = rgb * 0x0000000100000001ull;
-    switch (width) {
-    case 2:
+    if (width == 2) {
         for (; rows > 0; --rows, p += stride)
             __builtin_memcpy(p, &pair, sizeof pair);
         return;
-    case 4:
+    }
+    if (width == 4) {
         for (; rows > 0; --rows, p += stride)
             __builtin_memcpy(p, &quad, sizeof quad);
         return;
-    case 8:
+    }
+    if (width == 8) {
         for (; rows > 0; --rows, p += stride) {
             __builtin_memcpy(p, &quad, sizeof quad);
             __builtin_memcpy(p + 4, &quad, sizeof quad);
         }
         return;
-    default:
-        break;
     }
     for (; rows > 0; --rows, p += stride) {
         std::size_t i = 0;
@@ -259,9 +258,15 @@ LONG bitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, 
     if (ps != nullptr) [[likely]] {
         // An RGB value in RGB mode, an index of the default table otherwise;
         // CLR_DEFAULT and anything out of range are decided out of line.
-        if (ps->rgbMode ? ULONG(color) <= 0xFFFFFF : ULONG(color) - ULONG(CLR_WHITE) <= ULONG(CLR_PALEGRAY - CLR_WHITE)) {
+        if (ps->rgbMode) {
+            if (ULONG(color) <= 0xFFFFFF) {
+                ps->color = color;
+                ps->rgb = std::uint32_t(color);
+                return TRUE;
+            }
+        } else if (ULONG(color) - ULONG(CLR_WHITE) <= ULONG(CLR_PALEGRAY - CLR_WHITE)) {
             ps->color = color;
-            ps->rgb = ps->rgbMode ? std::uint32_t(color) : kDefaultTable[ULONG(color) - ULONG(CLR_WHITE)];
+            ps->rgb = kDefaultTable[ULONG(color) - ULONG(CLR_WHITE)];
             return TRUE;
         }
     }
