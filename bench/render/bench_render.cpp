@@ -207,9 +207,11 @@ void BM_FullRenderVsBare(benchmark::State& state)
 
 // Where a render's time goes beyond the iteration: the render's per-sample
 // work added one layer call at a time, on a thread started as the render
-// thread is (so that the critical section is kept between regions as there),
-// and the drawing alone, without the iteration. Each step's time is reported
-// against the bare iteration.
+// thread is (so that the critical section is kept between regions as there);
+// the same with plain stores and copies in place of the drawing calls, the
+// least that drawing the image can cost in this loop; and the drawing and
+// band copies alone, without the iteration, the memory traffic that the
+// passes need. Each step's time is reported against the bare iteration.
 namespace breakdown {
 
 enum Work : unsigned {
@@ -231,9 +233,7 @@ constexpr Step kSteps[] = {
     {"+color", kIterate | kLock | kColor},
     {"+draw", kIterate | kLock | kColor | kDraw},
     {"+bands", kIterate | kLock | kColor | kDraw | kBands},
-    {"plain+draw", kIterate | kLock | kColor | kDraw | kPlain},
     {"plain+bands", kIterate | kLock | kColor | kDraw | kBands | kPlain},
-    {"draw_alone", kLock | kColor | kDraw},
     {"draw_bands_alone", kLock | kColor | kDraw | kBands},
     {"plain_draw_bands_alone", kColor | kDraw | kBands | kPlain},
 };
@@ -270,11 +270,15 @@ double run(RenderParams& p, const pm::gpi::Surface& bitmap, const pm::gpi::Surfa
                     else
                         GpiBitBlt(p.hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
                 }
-                if ((W & kDraw) && (W & kPlain))
-                    for (int r = y; r < y1; ++r)
-                        std::fill(bitmap.bits + std::size_t(r) * std::size_t(bitmap.cx) + std::size_t(x),
-                                  bitmap.bits + std::size_t(r) * std::size_t(bitmap.cx) + std::size_t(x1),
-                                  std::uint32_t(color));
+                if ((W & kDraw) && (W & kPlain)) {
+                    // 256 colours: the colour value is the pel's.
+                    std::uint32_t* const at = bitmap.bits + std::size_t(y) * std::size_t(bitmap.cx) + std::size_t(x);
+                    if (block <= 1)
+                        *at = std::uint32_t(color);
+                    else
+                        pm::gpi::detail::fillBlock(at, std::size_t(bitmap.cx), std::size_t(x1 - x), std::size_t(y1 - y),
+                                                   std::uint32_t(color));
+                }
                 if (W & kLock)
                     DosExitCritSec();
             }

@@ -80,8 +80,11 @@ void fill(Surface& s, Span r, std::uint32_t rgb)
     r = clipToSurface(r, s);
     if (r.empty() || s.bits == nullptr)
         return;
-    for (std::int64_t y = r.y0; y < r.y1; ++y)
-        std::fill(row(s, y) + r.x0, row(s, y) + r.x1, rgb);
+    const std::size_t width = std::size_t(r.x1 - r.x0), rows = std::size_t(r.y1 - r.y0);
+    if (width == std::size_t(s.cx))
+        detail::fillBlock(row(s, r.y0), 0, width * rows, 1, rgb);  // whole rows: one run
+    else
+        detail::fillBlock(row(s, r.y0) + r.x0, std::size_t(s.cx), width, rows, rgb);
     report(s, r);
 }
 
