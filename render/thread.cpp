@@ -1,8 +1,8 @@
 #include "render/thread.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "pm/dos.h"
 #include "pm/gpi.h"
@@ -14,33 +14,97 @@ RenderCounters renderCounters;
 
 namespace {
 
-// The coordinates along one axis of a bitmap `size` pels long. The quotient
-// of the bounds' difference by the size is kept from one sample to the next
-// and computed afresh whenever the bounds differ, bit for bit, from the ones
-// it was made of: every sample still uses the bounds of its moment, as
-// SampleCoordinate does, but no division lies on the way into its iteration.
-class Axis {
+// The coordinates of the samples. The quotients of the bounds' differences
+// by the bitmap's size, and the imaginary part of the row, are kept from one
+// sample to the next and computed afresh whenever the bounds differ, bit for
+// bit, from the ones they were made of: every sample still uses the bounds of
+// its moment, as SampleCoordinate does, but neither a division nor the
+// imaginary part lies on the way into its iteration.
+class Coordinates {
 public:
-    explicit Axis(SHORT size) : size_(size) {}
+    Coordinates(SHORT cx, SHORT cy) : cx_(cx), cy_(cy) {}
 
-    double at(double min, double max, int index)
+    // A new row of blocks begins.
+    void row(int y)
     {
-        const auto minBits = std::bit_cast<std::uint64_t>(min), maxBits = std::bit_cast<std::uint64_t>(max);
-        if (minBits != minBits_ || maxBits != maxBits_ || !valid_) {
-            minBits_ = minBits;
-            maxBits_ = maxBits;
-            step_ = (max - min) / size_;
-            valid_ = true;
-        }
-        return step_ * index + min;
+        y_ = y;
+        stale_ = 1;
+    }
+
+    // The point of column x in the current row, for the bounds of the moment.
+    void at(const ViewRect& view, int x, double* re, double* im)
+    {
+        std::uint64_t differs = stale_;
+        for (int i = 0; i < 4; ++i)
+            differs |= word(view, i) ^ bits_[i];
+        if (differs != 0) [[unlikely]]
+            refresh(view);
+        *re = stepRe_ * x + realMin_;
+        *im = im_;
     }
 
 private:
-    const SHORT size_;
-    std::uint64_t minBits_ = 0, maxBits_ = 0;
-    double step_ = 0;
-    bool valid_ = false;
+    static std::uint64_t word(const ViewRect& view, int i)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, reinterpret_cast<const char*>(&view) + i * sizeof w, sizeof w);
+        return w;
+    }
+
+    [[gnu::noinline]] void refresh(const ViewRect& view)
+    {
+        bool same = stepsReady_;
+        for (int i = 0; i < 4; ++i)
+            same = same && word(view, i) == bits_[i];
+        if (!same) {
+            for (int i = 0; i < 4; ++i)
+                bits_[i] = word(view, i);
+            realMin_ = view.realMin;
+            stepRe_ = (view.realMax - view.realMin) / cx_;
+            stepIm_ = (view.imagMax - view.imagMin) / cy_;
+            stepsReady_ = true;
+        }
+        im_ = stepIm_ * y_ + view.imagMin;
+        stale_ = 0;
+    }
+
+    static_assert(sizeof(ViewRect) == 4 * sizeof(std::uint64_t));
+    const SHORT cx_, cy_;
+    std::uint64_t bits_[4] = {};  // the bounds the steps were made of
+    double realMin_ = 0, stepRe_ = 0, stepIm_ = 0, im_ = 0;
+    int y_ = 0;
+    std::uint64_t stale_ = 1;  // 1 until the row's imaginary part is made
+    bool stepsReady_ = false;
 };
+
+// The samples of one row of blocks from left to right; false once a restart
+// is requested. The last pass (block size 1) sets pels and the others fill
+// blocks; which of the two is decided once for the row.
+template <bool Pels>
+bool RenderRow(RenderParams& p, Coordinates& coordinates, HPS hpsMemory, int cx, int y, int block, int cy)
+{
+    const int top = std::min(y + block, cy);
+    for (int x = 0; x < cx; x += Pels ? 1 : block) {
+        DosEnterCritSec();
+        double cRe, cIm;
+        coordinates.at(p.view, x, &cRe, &cIm);
+        const USHORT limit = p.maxIterations;
+        const USHORT count = CountIterations(cRe, cIm, limit);
+        GpiSetColor(hpsMemory, SampleColor(count, limit, p.colors.colorCount));
+        if constexpr (Pels) {
+            POINTL point = {x, y};
+            GpiSetPel(hpsMemory, &point);
+        } else {
+            POINTL points[2] = {{x, y}, {std::min(x + block, cx), top}};
+            GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
+        }
+        ++renderCounters.samples;
+        DosExitCritSec();
+        if (p.restartRequested)
+            return false;
+    }
+    return true;
+}
 
 // One render, from its start region to completion or abandonment. Loop
 // variables are wider than the 16-bit grid so that stepping past the last
@@ -66,27 +130,14 @@ void RenderImage(RenderParams& p)
     // creation to destruction.
     const HPS hpsMemory = p.hpsMemory;
     const int cx = p.cxBitmap, cy = p.cyBitmap;
-    Axis real(p.cxBitmap), imag(p.cyBitmap);
+    Coordinates coordinates(p.cxBitmap, p.cyBitmap);
     for (int block = kFirstBlockSize; block > 0; block /= 2) {
         for (int y = 0; y < cy; y += block) {
-            const int top = std::min(y + block, cy);
-            for (int x = 0; x < cx; x += block) {
-                DosEnterCritSec();
-                const double cRe = real.at(p.view.realMin, p.view.realMax, x);
-                const double cIm = imag.at(p.view.imagMin, p.view.imagMax, y);
-                const USHORT limit = p.maxIterations;
-                const USHORT count = CountIterations(cRe, cIm, limit);
-                GpiSetColor(hpsMemory, SampleColor(count, limit, p.colors.colorCount));
-                POINTL points[2] = {{x, y}, {std::min(x + block, cx), top}};
-                if (block <= 1)
-                    GpiSetPel(hpsMemory, points);
-                else
-                    GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
-                ++renderCounters.samples;
-                DosExitCritSec();
-                if (p.restartRequested)
-                    return;
-            }
+            coordinates.row(y);
+            const bool going = block <= 1 ? RenderRow<true>(p, coordinates, hpsMemory, cx, y, block, cy)
+                                          : RenderRow<false>(p, coordinates, hpsMemory, cx, y, block, cy);
+            if (!going)
+                return;
             if (p.restartRequested)
                 return;
 

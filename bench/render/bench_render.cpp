@@ -11,14 +11,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "pm/dos.h"
 #include "pm/gpi.h"
+#include "pm/gpi/ps.h"
 #include "pm/gpi/surface.h"
 #include "pm/process.h"
 #include "pm/win.h"
@@ -203,15 +207,40 @@ void BM_FullRenderVsBare(benchmark::State& state)
 
 // Where a render's time goes beyond the iteration: the render's per-sample
 // work added one layer call at a time, on a thread started as the render
-// thread is (so that the critical section is kept between regions as there).
-// Each step's time is reported against the bare iteration.
+// thread is (so that the critical section is kept between regions as there);
+// the same with plain stores and copies in place of the drawing calls, the
+// least that drawing the image can cost in this loop; and the drawing and
+// band copies alone, without the iteration, the memory traffic that the
+// passes need. Each step's time is reported against the bare iteration.
 namespace breakdown {
 
-constexpr int kSteps = 5;
-const char* const kNames[kSteps] = {"bare", "lock", "color", "draw", "bands"};
+enum Work : unsigned {
+    kIterate = 1,  // CountIterations for each sample
+    kLock = 2,     // the critical section around each sample and band
+    kColor = 4,    // the sample's colour and GpiSetColor
+    kDraw = 8,     // GpiSetPel or the GpiBitBlt fill
+    kBands = 16,   // the band copies into the window stand-in
+    kPlain = 32,   // drawing and bands as plain stores and memcpy, no calls
+};
 
-template <int Step>
-double run(RenderParams& p)
+struct Step {
+    const char* name;
+    unsigned work;
+};
+constexpr Step kSteps[] = {
+    {"bare", kIterate},
+    {"+lock", kIterate | kLock},
+    {"+color", kIterate | kLock | kColor},
+    {"+draw", kIterate | kLock | kColor | kDraw},
+    {"+bands", kIterate | kLock | kColor | kDraw | kBands},
+    {"plain+bands", kIterate | kLock | kColor | kDraw | kBands | kPlain},
+    {"draw_bands_alone", kLock | kColor | kDraw | kBands},
+    {"plain_draw_bands_alone", kColor | kDraw | kBands | kPlain},
+};
+constexpr int kStepCount = int(std::size(kSteps));
+
+template <unsigned W>
+double run(RenderParams& p, const pm::gpi::Surface& bitmap, const pm::gpi::Surface& window)
 {
     const auto start = Clock::now();
     const ViewRect v = p.view;
@@ -219,30 +248,52 @@ double run(RenderParams& p)
     for (int block = kFirstBlockSize; block > 0; block /= 2)
         for (int y = 0; y < p.cyBitmap; y += block) {
             for (int x = 0; x < p.cxBitmap; x += block) {
-                if (Step >= 1)
+                if (W & kLock)
                     DosEnterCritSec();
-                const double cRe = SampleCoordinate(v.realMin, v.realMax, p.cxBitmap, x);
-                const double cIm = SampleCoordinate(v.imagMin, v.imagMax, p.cyBitmap, y);
-                const USHORT count = CountIterations(cRe, cIm, p.maxIterations);
+                USHORT count;
+                if (W & kIterate) {
+                    const double cRe = SampleCoordinate(v.realMin, v.realMax, p.cxBitmap, x);
+                    const double cIm = SampleCoordinate(v.imagMin, v.imagMax, p.cyBitmap, y);
+                    count = CountIterations(cRe, cIm, p.maxIterations);
+                } else {
+                    count = USHORT((x ^ y) & 511);
+                }
                 sum += count;
-                if (Step >= 2)
-                    GpiSetColor(p.hpsMemory, SampleColor(count, p.maxIterations, p.colors.colorCount));
-                if (Step >= 3) {
-                    POINTL points[2] = {{x, y}, {std::min(x + block, int{p.cxBitmap}), std::min(y + block, int{p.cyBitmap})}};
+                const LONG color = SampleColor(count, p.maxIterations, p.colors.colorCount);
+                if ((W & kColor) && !(W & kPlain))
+                    GpiSetColor(p.hpsMemory, color);
+                const int x1 = std::min(x + block, int{p.cxBitmap}), y1 = std::min(y + block, int{p.cyBitmap});
+                if ((W & kDraw) && !(W & kPlain)) {
+                    POINTL points[2] = {{x, y}, {x1, y1}};
                     if (block <= 1)
                         GpiSetPel(p.hpsMemory, points);
                     else
                         GpiBitBlt(p.hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
                 }
-                if (Step >= 1)
+                if ((W & kDraw) && (W & kPlain)) {
+                    // 256 colours: the colour value is the pel's.
+                    std::uint32_t* const at = bitmap.bits + std::size_t(y) * std::size_t(bitmap.cx) + std::size_t(x);
+                    if (block <= 1)
+                        *at = std::uint32_t(color);
+                    else
+                        pm::gpi::detail::fillBlock(at, std::size_t(bitmap.cx), std::size_t(x1 - x), std::size_t(y1 - y),
+                                                   std::uint32_t(color));
+                }
+                if (W & kLock)
                     DosExitCritSec();
             }
-            if (Step >= 4) {
+            const int top = std::min(int{p.cyClient}, y + block);
+            if ((W & kBands) && !(W & kPlain)) {
                 DosEnterCritSec();
-                POINTL points[3] = {{0, y}, {p.cxClient, std::min(int{p.cyClient}, y + block)}, {0, y}};
+                POINTL points[3] = {{0, y}, {p.cxClient, top}, {0, y}};
                 GpiBitBlt(p.hpsWindow, p.hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
                 DosExitCritSec();
             }
+            if ((W & kBands) && (W & kPlain))
+                for (int r = y; r < top; ++r)
+                    std::memcpy(window.bits + std::size_t(r) * std::size_t(window.cx),
+                                bitmap.bits + std::size_t(r) * std::size_t(bitmap.cx),
+                                std::size_t(p.cxClient) * sizeof(std::uint32_t));
         }
     benchmark::DoNotOptimize(sum);
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -250,21 +301,24 @@ double run(RenderParams& p)
 
 struct Job {
     RenderParams* params;
+    const pm::gpi::Surface* bitmap;
+    const pm::gpi::Surface* window;
     int repetitions;
-    std::vector<double> times[kSteps];
+    std::vector<double> times[kStepCount];
     ULONG semDone;
 };
+
+template <int... I>
+void runAll(Job& job, std::integer_sequence<int, I...>)
+{
+    ((job.times[I].push_back(run<kSteps[I].work>(*job.params, *job.bitmap, *job.window))), ...);
+}
 
 void Thread(void* arg)
 {
     Job& job = *static_cast<Job*>(arg);
-    for (int r = 0; r < job.repetitions; ++r) {
-        job.times[0].push_back(run<0>(*job.params));
-        job.times[1].push_back(run<1>(*job.params));
-        job.times[2].push_back(run<2>(*job.params));
-        job.times[3].push_back(run<3>(*job.params));
-        job.times[4].push_back(run<4>(*job.params));
-    }
+    for (int r = 0; r < job.repetitions; ++r)
+        runAll(job, std::make_integer_sequence<int, kStepCount>());
     DosSemClear(&job.semDone);
 }
 
@@ -277,14 +331,15 @@ void BM_SampleWorkBreakdown(benchmark::State& state)
     // The target's own render thread sleeps meanwhile; this thread draws
     // into the same bitmap and window stand-in.
     GpiCreateLogColorTable(t.params.hpsMemory, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
+    const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(t.params.hpsMemory);
     alignas(16) static char stack[8192];
     for (auto _ : state) {
-        breakdown::Job job{&t.params, 5, {}, 1};
+        breakdown::Job job{&t.params, bitmap, &t.window, 5, {}, 1};
         _beginthread(breakdown::Thread, stack, sizeof stack, &job);
         DosSemWait(&job.semDone, SEM_INDEFINITE_WAIT);
         const double bare = median(job.times[0]);
-        for (int i = 1; i < breakdown::kSteps; ++i)
-            state.counters[std::string("+") + breakdown::kNames[i]] = median(job.times[i]) / bare;
+        for (int i = 1; i < breakdown::kStepCount; ++i)
+            state.counters[breakdown::kSteps[i].name] = median(job.times[i]) / bare;
         state.counters["bare_ms"] = bare * 1e3;
         state.SetIterationTime(bare);
     }

@@ -53,7 +53,7 @@ HBITMAP GpiSetBitmap(HPS hps, HBITMAP hbm)
     if (ps->bitmap != nullptr)
         ps->bitmap->selectedIn = nullptr;
     ps->bitmap = bitmap;
-    ps->surface = bitmap != nullptr ? &bitmap->surface : nullptr;
+    ps->drawOn(bitmap != nullptr ? &bitmap->surface : nullptr);
     if (bitmap != nullptr)
         bitmap->selectedIn = ps;
     return previous;

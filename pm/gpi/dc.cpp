@@ -52,7 +52,7 @@ HDC DevCloseDC(HDC hdc)
         if (ps->bitmap != nullptr)
             ps->bitmap->selectedIn = nullptr;
         ps->bitmap = nullptr;
-        ps->surface = nullptr;
+        ps->drawOn(nullptr);
         ps->dc = nullptr;
     });
     destroy(dc);

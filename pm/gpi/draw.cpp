@@ -80,8 +80,11 @@ void fill(Surface& s, Span r, std::uint32_t rgb)
     r = clipToSurface(r, s);
     if (r.empty() || s.bits == nullptr)
         return;
-    for (std::int64_t y = r.y0; y < r.y1; ++y)
-        std::fill(row(s, y) + r.x0, row(s, y) + r.x1, rgb);
+    const std::size_t width = std::size_t(r.x1 - r.x0), rows = std::size_t(r.y1 - r.y0);
+    if (width == std::size_t(s.cx))
+        detail::fillBlock(row(s, r.y0), 0, width * rows, 1, rgb);  // whole rows: one run
+    else
+        detail::fillBlock(row(s, r.y0) + r.x0, std::size_t(s.cx), width, rows, rgb);
     report(s, r);
 }
 
@@ -110,15 +113,19 @@ void copy(Surface& target, const Surface& source, Span r, std::int64_t sx, std::
     r.y1 = std::min(r.y1, source.cy - dy);
     if (r.empty() || target.bits == nullptr || source.bits == nullptr)
         return;
-    const std::size_t n = std::size_t(r.x1 - r.x0);
-    // Within one surface, rows are taken in the order that never reads a row
-    // already overwritten; memmove handles the overlap within a row.
-    if (&target == &source && dy < 0) {
+    const std::size_t bytes = std::size_t(r.x1 - r.x0) * sizeof(std::uint32_t);
+    if (&target != &source) {
+        // Each surface has pixels of its own.
+        for (std::int64_t y = r.y0; y < r.y1; ++y)
+            std::memcpy(row(target, y) + r.x0, row(source, y + dy) + r.x0 + dx, bytes);
+    } else if (dy < 0) {
+        // Within one surface, rows are taken in the order that never reads a
+        // row already overwritten; memmove handles the overlap within a row.
         for (std::int64_t y = r.y1 - 1; y >= r.y0; --y)
-            std::memmove(row(target, y) + r.x0, row(source, y + dy) + r.x0 + dx, n * sizeof(std::uint32_t));
+            std::memmove(row(target, y) + r.x0, row(source, y + dy) + r.x0 + dx, bytes);
     } else {
         for (std::int64_t y = r.y0; y < r.y1; ++y)
-            std::memmove(row(target, y) + r.x0, row(source, y + dy) + r.x0 + dx, n * sizeof(std::uint32_t));
+            std::memmove(row(target, y) + r.x0, row(source, y + dy) + r.x0 + dx, bytes);
     }
     report(target, r);
 }
@@ -153,7 +160,7 @@ BOOL GpiErase(HPS hps)
     return TRUE;
 }
 
-LONG GpiSetPel(HPS hps, PPOINTL point)
+LONG pm::gpi::detail::setPel(HPS hps, PPOINTL point)
 {
     const PresentationSpace* ps = lookup<PresentationSpace>(hps);
     if (ps == nullptr || ps->surface == nullptr || point == nullptr)
@@ -175,7 +182,7 @@ LONG GpiSetPel(HPS hps, PPOINTL point)
     return GPI_OK;
 }
 
-LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, ULONG options)
+LONG pm::gpi::detail::bitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop, ULONG options)
 {
     const PresentationSpace* target = lookup<PresentationSpace>(hpsTarget);
     if (target == nullptr || target->surface == nullptr || points == nullptr || options > BBO_IGNORE)

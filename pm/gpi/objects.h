@@ -43,22 +43,20 @@ struct Bitmap final : Object {
     PresentationSpace* selectedIn = nullptr;
 };
 
-struct PresentationSpace final : Object {
+// The surface, colour mode and colour are in detail::PsCore (pm/gpi.h),
+// where the inline calls find them.
+struct PresentationSpace final : Object, detail::PsCore {
     static constexpr Kind kKind = Kind::PresentationSpace;
     PresentationSpace() : Object(kKind) {}
     DeviceContext* dc = nullptr;   // null once the device context was closed
     Bitmap* bitmap = nullptr;      // selected bitmap of a memory PS
-    Surface* surface = nullptr;    // where drawing goes; null: nowhere
-    bool rgbMode = false;          // colour values are 0x00RRGGBB, not indexes
-    LONG color = CLR_DEFAULT;      // as set, re-resolved when the table changes
-    std::uint32_t rgb = 0;         // `color` resolved, ready for the pixel loops
     LONG backMix = BM_DEFAULT;
 };
 
 // Handle layout: low 12 bits the slot (slot 0 is never used, so 0 is never a
 // handle), above it a generation below 2^19, so no handle is ever HBM_ERROR.
-inline constexpr unsigned kSlotBits = 12;
-inline constexpr unsigned kSlotCount = 1u << kSlotBits;
+using detail::kSlotBits;
+using detail::kSlotCount;
 
 extern std::atomic<Object*> slots[kSlotCount];
 
@@ -71,8 +69,8 @@ T* lookup(LHANDLE handle)
     return static_cast<T*>(object);
 }
 
-// Gives the object a handle and makes it visible; 0 (and the object deleted)
-// when the table is full.
+// Gives the object a handle and makes it visible (a presentation space also
+// in detail::psSlots); 0 (and the object deleted) when the table is full.
 LHANDLE install(Object* object);
 // Makes the handle invalid and deletes the object.
 void destroy(Object* object);

@@ -7,35 +7,13 @@ namespace {
 
 constexpr ULONG kUnitsMask = 0x000000FC;
 
-// VGA-like RGB values of the default table, indexed by CLR_ value + 2.
-constexpr std::uint32_t kDefaultTable[] = {
-    0xFFFFFF,  // CLR_WHITE
-    0x000000,  // CLR_BLACK
-    0xFFFFFF,  // CLR_BACKGROUND
-    0x0000FF,  // CLR_BLUE
-    0xFF0000,  // CLR_RED
-    0xFF00FF,  // CLR_PINK
-    0x00FF00,  // CLR_GREEN
-    0x00FFFF,  // CLR_CYAN
-    0xFFFF00,  // CLR_YELLOW
-    0x000000,  // CLR_NEUTRAL
-    0x808080,  // CLR_DARKGRAY
-    0x000080,  // CLR_DARKBLUE
-    0x800000,  // CLR_DARKRED
-    0x800080,  // CLR_DARKPINK
-    0x008000,  // CLR_DARKGREEN
-    0x008080,  // CLR_DARKCYAN
-    0x808000,  // CLR_BROWN
-    0xC0C0C0,  // CLR_PALEGRAY
-};
-
 }  // namespace
 
 bool defaultTableRgb(LONG index, std::uint32_t* rgb)
 {
     if (index < CLR_WHITE || index > CLR_PALEGRAY)
         return false;
-    *rgb = kDefaultTable[index - CLR_WHITE];
+    *rgb = detail::kDefaultTable[index - CLR_WHITE];
     return true;
 }
 
@@ -91,7 +69,7 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL, ULONG options)
         return NULLHANDLE;
     auto* ps = new PresentationSpace;
     ps->dc = dc;
-    ps->surface = dc->memory ? nullptr : dc->surface;
+    ps->drawOn(dc->memory ? nullptr : dc->surface);
     ps->rgb = kDefaultForegroundRgb;
     return install(ps);
 }
@@ -107,7 +85,7 @@ BOOL GpiDestroyPS(HPS hps)
     return TRUE;
 }
 
-BOOL GpiSetColor(HPS hps, LONG color)
+BOOL pm::gpi::detail::setColor(HPS hps, LONG color)
 {
     PresentationSpace* ps = lookup<PresentationSpace>(hps);
     if (ps == nullptr)

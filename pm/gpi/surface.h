@@ -1,9 +1,7 @@
 // Layer-internal: the pixel surfaces that presentation spaces draw on.
 #pragma once
 
-#include <cstdint>
-
-#include "pm/os2def.h"
+#include "pm/gpi.h"
 
 namespace pm::gpi {
 
@@ -20,15 +18,7 @@ protected:
     ~SurfaceObserver() = default;
 };
 
-// 32-bit 0x00RRGGBB pixels, row 0 at the bottom, rows of `cx` pixels.
-// The owner may replace `bits`, `cx` and `cy` (a window being resized) while
-// it holds the observer's lock.
-struct Surface {
-    std::uint32_t* bits = nullptr;
-    LONG cx = 0;
-    LONG cy = 0;
-    SurfaceObserver* observer = nullptr;
-};
+// Surface, the pixels themselves, is in pm/gpi.h for the inline calls.
 
 // A device context that draws on a surface owned by the caller: a window's,
 // or a stand-in of window size. The surface must outlive the device context.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -75,11 +76,15 @@ TEST(DeviceContexts, ClosingAContextLeavesItsPresentationSpacesDrawingNowhere)
     EXPECT_EQ(pixels, std::vector<std::uint32_t>(4, 7));
     EXPECT_TRUE(GpiDestroyPS(hps));
 
-    // A memory context releases its bitmap, which can then be deleted.
+    // A memory context releases its bitmap, which can then be deleted; its
+    // presentation space no longer draws, not even into freed pixels.
     MemoryCanvas memory(2, 2);
     EXPECT_EQ(DevCloseDC(memory.hdc), 1);
     EXPECT_TRUE(GpiDeleteBitmap(memory.hbm));
     memory.hbm = memory.hdc = 0;
+    POINTL pts[2] = {{0, 0}, {2, 2}};
+    EXPECT_EQ(GpiSetPel(memory.hps, &pts[0]), GPI_ERROR);
+    EXPECT_EQ(GpiBitBlt(memory.hps, NULLHANDLE, 2, pts, ROP_PATCOPY, BBO_OR), GPI_ERROR);
 }
 
 TEST(Bitmaps, AreThirtyTwoBitWhateverFormatIsAsked)
@@ -139,6 +144,8 @@ TEST(Bitmaps, SelectionReturnsThePreviousOneAndGuardsDeletion)
     EXPECT_FALSE(GpiDeleteBitmap(other));               // still selected
     EXPECT_EQ(GpiSetBitmap(a.hps, NULLHANDLE), other);
     EXPECT_EQ(GpiSetBitmap(a.hps, NULLHANDLE), NULLHANDLE);
+    POINTL pel{0, 0};
+    EXPECT_EQ(GpiSetPel(a.hps, &pel), GPI_ERROR);  // no bitmap, no pels
     EXPECT_EQ(GpiSetBitmap(b.hps, other), b.hbm);        // free again
     EXPECT_EQ(GpiSetBitmap(b.hps, b.hbm), other);
     EXPECT_TRUE(GpiDeleteBitmap(other));
@@ -170,7 +177,8 @@ TEST(Handles, StaleWrongKindAndMadeUpHandlesAreRefused)
     POINTL pts[3] = {{0, 0}, {1, 1}, {0, 0}};
     RECTL rect{0, 0, 1, 1};
     LONG table = 0;
-    const HPS bad[] = {hps, NULLHANDLE, HBM_ERROR, live.hdc, live.hbm, live.hps ^ 0x1000u, 0x12345678u};
+    // Also numbers that are never handles: slot 0, and generation 0.
+    const HPS bad[] = {hps, NULLHANDLE, HBM_ERROR, live.hdc, live.hbm, live.hps ^ 0x1000u, 0x12345678u, 1u, 0x1000u};
     for (HPS h : bad) {
         EXPECT_FALSE(GpiErase(h)) << h;
         EXPECT_FALSE(GpiSetColor(h, CLR_RED)) << h;
@@ -270,7 +278,7 @@ TEST(Colors, DefaultTableGivesEveryNameItsRgb)
         EXPECT_EQ(pelIn(canvas, c.index), c.rgb) << c.index;
     // Not in the table: refused, the colour stays.
     GpiSetColor(canvas.hps, CLR_RED);
-    for (LONG bad : {16, 255, -4, CLR_ERROR, 0x00FF00})
+    for (LONG bad : {16, 255, -4, CLR_ERROR, 0x00FF00, INT_MAX, INT_MIN})
         EXPECT_FALSE(GpiSetColor(canvas.hps, bad)) << bad;
     POINTL at{0, 0};
     GpiSetPel(canvas.hps, &at);
@@ -286,8 +294,8 @@ TEST(Colors, RgbModeTakesRgbValuesAndResetReturnsToTheTable)
                               {CLR_BLACK, 0x000000}, {CLR_DEFAULT, 0x000000}};
     for (const NamedColor& c : rgb)
         EXPECT_EQ(pelIn(canvas, c.index), c.rgb) << c.index;
-    EXPECT_FALSE(GpiSetColor(canvas.hps, 0x1000000));
-    EXPECT_FALSE(GpiSetColor(canvas.hps, -4));
+    for (LONG bad : {0x1000000, -4, INT_MAX, INT_MIN})
+        EXPECT_FALSE(GpiSetColor(canvas.hps, bad)) << bad;
 
     // The current colour keeps its value and is read in the new table.
     GpiSetColor(canvas.hps, CLR_GREEN);

@@ -84,6 +84,8 @@ TEST(Fill, PaintsLowerLeftIncludedUpperRightExcludedClippedToTheSurface)
         {"one pel", {5, 3}, {6, 4}, {5, 3, 6, 4}},
         {"whole", {0, 0}, {6, 4}, {0, 0, 6, 4}},
         {"past right and top", {4, 2}, {64, 64}, {4, 2, 6, 4}},
+        {"one past the right", {3, 0}, {7, 2}, {3, 0, 6, 2}},
+        {"one past the top", {0, 3}, {2, 5}, {0, 3, 2, 4}},
         {"from below and left", {-3, -5}, {2, 1}, {0, 0, 2, 1}},
         {"extreme points", {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {0, 0, 6, 4}},
         {"empty width", {2, 1}, {2, 3}, {0, 0, 0, 0}},
@@ -92,22 +94,48 @@ TEST(Fill, PaintsLowerLeftIncludedUpperRightExcludedClippedToTheSurface)
         {"beyond the right", {6, 0}, {9, 4}, {0, 0, 0, 0}},
         {"below", {0, -9}, {6, 0}, {0, 0, 0, 0}},
     };
-    for (const FillCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Recorder recorder;
-        Canvas canvas(6, 4, kOld, &recorder);
-        GpiSetColor(canvas.hps, CLR_BLUE);
-        POINTL pts[2] = {c.lowerLeft, c.upperRight};
-        EXPECT_EQ(GpiBitBlt(canvas.hps, NULLHANDLE, 2, pts, ROP_PATCOPY, BBO_OR), GPI_OK);
-        for (LONG y = 0; y < 4; ++y)
-            for (LONG x = 0; x < 6; ++x)
-                EXPECT_EQ(canvas.at(x, y), inside(x, y, c.drawn) ? 0x0000FFu : kOld) << x << "," << y;
-        if (c.drawn.xLeft < c.drawn.xRight)
-            expectRects(recorder.rects, {c.drawn});
-        else
-            EXPECT_TRUE(recorder.rects.empty());
-        EXPECT_EQ(recorder.depth, 0);
-    }
+    // With and without an observer (a window, and a bitmap drawn on inline).
+    for (bool observed : {true, false})
+        for (const FillCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (observed ? ", observed" : ", plain"));
+            Recorder recorder;
+            Canvas canvas(6, 4, kOld, observed ? &recorder : nullptr);
+            GpiSetColor(canvas.hps, CLR_BLUE);
+            POINTL pts[2] = {c.lowerLeft, c.upperRight};
+            EXPECT_EQ(GpiBitBlt(canvas.hps, NULLHANDLE, 2, pts, ROP_PATCOPY, BBO_OR), GPI_OK);
+            for (LONG y = 0; y < 4; ++y)
+                for (LONG x = 0; x < 6; ++x)
+                    EXPECT_EQ(canvas.at(x, y), inside(x, y, c.drawn) ? 0x0000FFu : kOld) << x << "," << y;
+            if (c.drawn.xLeft < c.drawn.xRight && observed)
+                expectRects(recorder.rects, {c.drawn});
+            else
+                EXPECT_TRUE(recorder.rects.empty());
+            EXPECT_EQ(recorder.depth, 0);
+        }
+}
+
+// Blocks of every width the inline fill treats apart (1 to 9, and wider ones
+// with each remainder), at every offset within a row, on a bitmap: exactly
+// the block is painted.
+TEST(Fill, EveryBlockWidthPaintsExactlyTheBlock)
+{
+    constexpr LONG kCx = 40, kCy = 5;
+    MemoryCanvas memory(kCx, kCy);
+    GpiCreateLogColorTable(memory.hps, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
+    for (LONG width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 18, 19, 33})
+        for (LONG x0 = 0; x0 + width <= kCx; x0 += 3) {
+            SCOPED_TRACE(std::to_string(width) + " wide at " + std::to_string(x0));
+            GpiSetColor(memory.hps, 0x000000);
+            POINTL all[2] = {{0, 0}, {kCx, kCy}};
+            GpiBitBlt(memory.hps, NULLHANDLE, 2, all, ROP_PATCOPY, BBO_OR);
+            GpiSetColor(memory.hps, 0xABCDEF);
+            const RECTL block{x0, 1, x0 + width, 4};
+            POINTL pts[2] = {{block.xLeft, block.yBottom}, {block.xRight, block.yTop}};
+            ASSERT_EQ(GpiBitBlt(memory.hps, NULLHANDLE, 2, pts, ROP_PATCOPY, BBO_OR), GPI_OK);
+            for (LONG y = 0; y < kCy; ++y)
+                for (LONG x = 0; x < kCx; ++x)
+                    ASSERT_EQ(memory.at(x, y), inside(x, y, block) ? 0xABCDEFu : 0u) << x << "," << y;
+        }
 }
 
 TEST(Fill, RefusesWrongCountsRopsAndOptions)
