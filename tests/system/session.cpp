@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -473,7 +474,23 @@ bool Session::doubleClick(int x, int y)
                     "1"});
 }
 
-bool Session::closeFromWindowManager() { return keys(frameWindow_, {"alt+F4"}); }
+bool Session::closeFromWindowManager()
+{
+    // The window manager closes the window that has the focus. A box or a
+    // dialog that has just been shown can still take the focus after the
+    // frame was activated, so the key waits until the frame is seen active
+    // (for a few seconds; then it goes as it is).
+    const auto deadline = std::chrono::steady_clock::now() + Seconds{3};
+    const unsigned long frame = std::stoul(frameWindow_, nullptr, 0);
+    while (std::chrono::steady_clock::now() < deadline) {
+        xdotool({"windowactivate", "--sync", frameWindow_});
+        ::usleep(100 * 1000);
+        const auto active = runCommand({"xdotool", "getactivewindow"}, {"DISPLAY=" + display_});
+        if (active.status == 0 && std::strtoul(active.out.c_str(), nullptr, 10) == frame)
+            break;
+    }
+    return keys(frameWindow_, {"alt+F4"});
+}
 
 bool Session::resizeFrame(int cx, int cy)
 {
