@@ -334,7 +334,7 @@ void BM_SampleWorkBreakdown(benchmark::State& state)
     const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(t.params.hpsMemory);
     alignas(16) static char stack[8192];
     for (auto _ : state) {
-        breakdown::Job job{&t.params, bitmap, &t.window, 5, {}, 1};
+        breakdown::Job job{&t.params, bitmap, &t.window, 9, {}, 1};
         _beginthread(breakdown::Thread, stack, sizeof stack, &job);
         DosSemWait(&job.semDone, SEM_INDEFINITE_WAIT);
         const double bare = median(job.times[0]);
