@@ -194,17 +194,9 @@ QRect inflated(const win::HostRect& r, int dx, int dy)
 
 ControlHost::~ControlHost() { delete widget.data(); }
 
-DialogHost* dialogHost(HWND hwnd)
-{
-    const auto w = win::find(hwnd);
-    return w ? dynamic_cast<DialogHost*>(w->host.get()) : nullptr;
-}
+DialogHost* dialogHost(HWND hwnd) { return win::hostOf<DialogHost>(hwnd); }
 
-ControlHost* controlHost(HWND hwnd)
-{
-    const auto w = win::find(hwnd);
-    return w ? dynamic_cast<ControlHost*>(w->host.get()) : nullptr;
-}
+ControlHost* controlHost(HWND hwnd) { return win::hostOf<ControlHost>(hwnd); }
 
 DialogWidget* dialogWidget(HWND hwnd)
 {

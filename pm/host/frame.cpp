@@ -214,11 +214,7 @@ ClientHost::~ClientHost()
 
 FrameHost::~FrameHost() { delete widget.data(); }
 
-ClientHost* clientHost(HWND hwnd)
-{
-    const auto w = win::find(hwnd);
-    return w ? dynamic_cast<ClientHost*>(w->host.get()) : nullptr;
-}
+ClientHost* clientHost(HWND hwnd) { return win::hostOf<ClientHost>(hwnd); }
 
 ClientWidget* clientWidget(HWND hwnd)
 {

@@ -88,6 +88,14 @@ std::shared_ptr<Queue> currentQueue();
 // Looks a live window up; null for 0, pseudo handles, unknown or destroyed.
 std::shared_ptr<Window> find(HWND hwnd);
 
+// The host side of a live window when it is of kind `T`, or null.
+template <typename T>
+T* hostOf(HWND hwnd)
+{
+    const auto w = find(hwnd);
+    return w ? dynamic_cast<T*>(w->host.get()) : nullptr;
+}
+
 // The live windows, in creation order (a snapshot: the calls may create or
 // destroy windows).
 std::vector<std::shared_ptr<Window>> windows();
