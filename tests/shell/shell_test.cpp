@@ -22,19 +22,25 @@
 #include "render/thread.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
+#include "tests/shell/viewer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using viewer::boxes;
+using viewer::Completions;
+using viewer::RenderThreadEnded;
+using viewer::WaitForSamples;
 
-std::vector<std::string> boxes;
 bool closeOnCompletion = false;
 
-USHORT RecordBox(HWND owner, PCSZ text, PCSZ caption, USHORT style)
+// Every box with the caption and style it must have; the completion notice
+// closes the window when the test asks for it.
+USHORT CheckBox(HWND owner, PCSZ text, PCSZ caption, USHORT style)
 {
     boxes.emplace_back(text);
     EXPECT_STREQ(caption, "Zorvinte");
-    if (std::strcmp(text, "The image is completed.") == 0) {
+    if (std::strcmp(text, viewer::kCompleted) == 0) {
         EXPECT_EQ(style, MB_OK | MB_ICONASTERISK | MB_MOVEABLE);
         if (closeOnCompletion)
             WinPostMsg(owner, WM_CLOSE, nullptr, nullptr);
@@ -44,114 +50,13 @@ USHORT RecordBox(HWND owner, PCSZ text, PCSZ caption, USHORT style)
     return MBID_OK;
 }
 
-int Completions()
-{
-    int n = 0;
-    for (const auto& text : boxes)
-        n += text == "The image is completed.";
-    return n;
-}
-
-unsigned long SamplesDrawn()
-{
-    DosEnterCritSec();
-    const unsigned long n = renderCounters.samples;
-    DosExitCritSec();
-    return n;
-}
-
-// Waits, without running the loop (the render needs none), until the render
-// thread has drawn more than `n` samples.
-bool WaitForSamples(unsigned long n)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (SamplesDrawn() <= n) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// The render thread is gone once the layer no longer knows its id.
-bool RenderThreadEnded(int tid)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tid)) != NO_ERROR)
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
-
-// The entry function's steps, with the loop in the test's hands.
-class Viewer : public ::testing::Test {
+class Viewer : public viewer::Viewer {
 protected:
     void SetUp() override
     {
-        boxes.clear();
-        pm::host::setMessageBoxAnswer(RecordBox);
+        viewer::Viewer::SetUp();
+        pm::host::setMessageBoxAnswer(CheckBox);
     }
-    void TearDown() override { pm::host::setMessageBoxAnswer(nullptr); }
-
-    void Open()
-    {
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
-        WinRegisterClass(hab, kClientClass, ImageWndProc, CS_SIZEREDRAW, 0);
-        frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
-                                   ID_FRAME_RESOURCES, &client);
-        ASSERT_NE(frame, NULLHANDLE);
-    }
-
-    // Dispatches messages until `done` holds; false if the loop ended first.
-    bool RunUntil(const std::function<bool()>& done)
-    {
-        QMSG qmsg;
-        while (!done()) {
-            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-                return false;
-            WinDispatchMsg(hab, &qmsg);
-        }
-        return true;
-    }
-
-    // Dispatches messages up to and including the first that `match` accepts.
-    bool RunThrough(const std::function<bool(const QMSG&)>& match)
-    {
-        QMSG qmsg;
-        do {
-            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-                return false;
-            WinDispatchMsg(hab, &qmsg);
-        } while (!match(qmsg));
-        return true;
-    }
-
-    void CloseAndRunOut()
-    {
-        WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
-        EXPECT_FALSE(RunUntil([] { return false; }));
-        const int tid = tidRender;
-        WinDestroyWindow(frame);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-        EXPECT_TRUE(RenderThreadEnded(tid));
-    }
-
-    // The frame's Qt widget, to resize it as a user would.
-    static QWidget* FrameWidget()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == QStringLiteral("Zorvinte"))
-                return w;
-        return nullptr;
-    }
-
-    HMQ hmq = NULLHANDLE;
-    HWND frame = NULLHANDLE;
-    HWND client = NULLHANDLE;
 };
 
 TEST_F(Viewer, RendersToOneCompletionAndEndsWithExitCodeZero)
@@ -164,7 +69,7 @@ TEST_F(Viewer, RendersToOneCompletionAndEndsWithExitCodeZero)
 
 TEST_F(Viewer, CompletedImageReachesTheClientWindow)
 {
-    Open();
+    Open(kInitialIterations);
     ASSERT_TRUE(RunUntil([] { return Completions() == 1; }));
 
     // The image area of the window holds the bitmap's lower-left part.
@@ -191,11 +96,8 @@ TEST_F(Viewer, CompletedImageReachesTheClientWindow)
 TEST_F(Viewer, ClosingDuringARenderPostsNoCompletion)
 {
     // A limit as high as the Iterations dialog allows keeps the first render
-    // going for seconds; the held lock keeps it from starting before.
-    DosEnterCritSec();
-    Open();
-    renderParams.maxIterations = 65535;
-    DosExitCritSec();
+    // going for seconds.
+    Open(65535);
     ASSERT_TRUE(WaitForSamples(2000));
     CloseAndRunOut();
     EXPECT_EQ(Completions(), 0);
@@ -206,7 +108,7 @@ TEST_F(Viewer, ClosingBeforeTheFirstPassEnds)
     // Holding the critical section keeps the render thread from its first
     // render until the window is closing.
     DosEnterCritSec();
-    Open();
+    Open(kInitialIterations);
     WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
     EXPECT_FALSE(RunUntil([] { return false; }));
     DosExitCritSec();
@@ -222,10 +124,7 @@ TEST_F(Viewer, ClosingBeforeTheFirstPassEnds)
 TEST_F(Viewer, ResizingChangesNeitherBitmapNorViewNorRender)
 {
     // A higher limit keeps the render going while the window is resized.
-    DosEnterCritSec();
-    Open();
-    renderParams.maxIterations = 5000;
-    DosExitCritSec();
+    Open(5000);
     ASSERT_TRUE(WaitForSamples(500));
     const SHORT cxBitmap = renderParams.cxBitmap;
     const SHORT cyBitmap = renderParams.cyBitmap;
@@ -240,7 +139,7 @@ TEST_F(Viewer, ResizingChangesNeitherBitmapNorViewNorRender)
     // the bitmap: each one repaints the whole client.
     for (const QSize size : {QSize(300, 200), QSize(200, 30), QSize(cxBitmap + 300, cyBitmap + 300)}) {
         widget->resize(size);
-        ASSERT_TRUE(RunThrough([&](const QMSG& qmsg) { return qmsg.msg == WM_PAINT && qmsg.hwnd == client; }));
+        ASSERT_TRUE(RunThrough(WM_PAINT));
         if (size.height() == 30) {
             EXPECT_LE(renderParams.cyClient, renderParams.cyStatusLine);
         }
@@ -286,7 +185,7 @@ class ViewerColors : public Viewer, public ::testing::WithParamInterface<ColorCa
 TEST_P(ViewerColors, DisplayColourCountChoosesTheModes)
 {
     setenv("ZORVINTE_COLORS", GetParam().reported, 1);
-    Open();
+    Open(kInitialIterations);
     const ColorChoice& c = renderParams.colors;
     EXPECT_EQ(c.allow16Colors, GetParam().choice.allow16Colors);
     EXPECT_EQ(c.allow256Colors, GetParam().choice.allow256Colors);
@@ -333,7 +232,7 @@ TEST_F(Viewer, NumbersKeepTheirPointInAnyLocale)
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    Open();
+    Open(kInitialIterations);
     const LONG cch = FormatViewBounds(renderParams.view);
     EXPECT_EQ(std::string(szStatusText, cch), " Real: -2.25000000,  1.75000000  Img: -1.50000000,  1.50000000  ");
     CloseAndRunOut();
