@@ -16,17 +16,18 @@ namespace {
 constexpr LONG kSide = 256;
 constexpr ULONG kOptions = PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC;
 
-struct Memory {
-    Memory()
+// A memory bitmap selected into a presentation space, as the render draws on.
+struct MemoryBitmap {
+    MemoryBitmap(LONG cx, LONG cy)
     {
         SIZEL page{0, 0};
         hdc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
         hps = GpiCreatePS(0, hdc, &page, kOptions);
-        BITMAPINFOHEADER header{12, USHORT(kSide), USHORT(kSide), 1, 32};
+        BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
         hbm = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
         GpiSetBitmap(hps, hbm);
     }
-    ~Memory()
+    ~MemoryBitmap()
     {
         GpiSetBitmap(hps, NULLHANDLE);
         GpiDestroyPS(hps);
@@ -36,6 +37,10 @@ struct Memory {
     HDC hdc;
     HPS hps;
     HBITMAP hbm;
+};
+
+struct Memory : MemoryBitmap {
+    Memory() : MemoryBitmap(kSide, kSide) {}
 };
 
 // The reference: resolve an index in a table and store the pel.
@@ -112,27 +117,9 @@ BENCHMARK(FillBlock);
 
 // One pass of the render's block fills over a 1920 x 1080 bitmap, for each
 // block size: the time per block against the plain stores of the same pels.
-struct Screen {
+struct Screen : MemoryBitmap {
     static constexpr LONG kCx = 1920, kCy = 1080;
-    Screen()
-    {
-        SIZEL page{0, 0};
-        hdc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
-        hps = GpiCreatePS(0, hdc, &page, kOptions);
-        BITMAPINFOHEADER header{12, USHORT(kCx), USHORT(kCy), 1, 32};
-        hbm = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
-        GpiSetBitmap(hps, hbm);
-    }
-    ~Screen()
-    {
-        GpiSetBitmap(hps, NULLHANDLE);
-        GpiDestroyPS(hps);
-        DevCloseDC(hdc);
-        GpiDeleteBitmap(hbm);
-    }
-    HDC hdc;
-    HPS hps;
-    HBITMAP hbm;
+    Screen() : MemoryBitmap(kCx, kCy) {}
 };
 
 void FillPass(benchmark::State& state)

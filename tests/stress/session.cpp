@@ -41,6 +41,7 @@
 #include "shell/shell.h"
 #include "win/dialog.h"
 #include "win/window.h"
+#include "tests/stress/idle.h"
 
 namespace {
 
@@ -393,26 +394,6 @@ void ActOnRealBox()
 
 // ---------------------------------------------------------------------------
 // The loop
-
-bool QueueIdle()
-{
-    const std::shared_ptr<pm::win::Queue> q = pm::win::currentQueue();
-    if (!q)
-        return true;
-    {
-        std::lock_guard lock(q->mutex);
-        if (!q->posted.empty() || !q->sent.empty())
-            return false;
-    }
-    bool painting = false;
-    pm::win::forEachWindow([&](pm::win::Window& w) {
-        if (painting || w.queue != q || !w.created)
-            return;
-        std::lock_guard lock(w.paintMutex);
-        painting = w.invalid;
-    });
-    return !painting;
-}
 
 // Dispatches until nothing waits; false once the loop has ended.
 bool Pump()

@@ -20,6 +20,7 @@
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "win/window.h"
+#include "tests/stress/idle.h"
 
 namespace {
 
@@ -33,24 +34,6 @@ USHORT CountBox(HWND, PCSZ text, PCSZ, USHORT)
 {
     ++(std::strcmp(text, "The image is completed.") == 0 ? completions : otherBoxes);
     return MBID_OK;
-}
-
-bool QueueIdle()
-{
-    const std::shared_ptr<pm::win::Queue> q = pm::win::currentQueue();
-    {
-        std::lock_guard lock(q->mutex);
-        if (!q->posted.empty() || !q->sent.empty())
-            return false;
-    }
-    bool painting = false;
-    pm::win::forEachWindow([&](pm::win::Window& w) {
-        if (painting || w.queue != q || !w.created)
-            return;
-        std::lock_guard lock(w.paintMutex);
-        painting = w.invalid;
-    });
-    return !painting;
 }
 
 // Dispatches what waits, without ever blocking; false once the loop ended.
