@@ -60,6 +60,7 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
+        pm::layer::trace("close-request");
         win::postInput(hwnd_, WM_CLOSE, nullptr, nullptr);
     }
 

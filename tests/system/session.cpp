@@ -476,20 +476,20 @@ bool Session::doubleClick(int x, int y)
 
 bool Session::closeFromWindowManager()
 {
-    // The window manager closes the window that has the focus. A box or a
-    // dialog that has just been shown can still take the focus after the
-    // frame was activated, so the key waits until the frame is seen active
-    // (for a few seconds; then it goes as it is).
-    const auto deadline = std::chrono::steady_clock::now() + Seconds{3};
-    const unsigned long frame = std::stoul(frameWindow_, nullptr, 0);
-    while (std::chrono::steady_clock::now() < deadline) {
-        xdotool({"windowactivate", "--sync", frameWindow_});
-        ::usleep(100 * 1000);
-        const auto active = runCommand({"xdotool", "getactivewindow"}, {"DISPLAY=" + display_});
-        if (active.status == 0 && std::strtoul(active.out.c_str(), nullptr, 10) == frame)
-            break;
+    // Asks the window manager to close the frame itself, as its close button
+    // does: a key such as Alt+F4 would go to whichever window holds the focus,
+    // and a box that is being shown can take it at any moment.
+    const std::size_t from = traceCount();
+    const auto r = runCommand({"wmctrl", "-i", "-c", frameWindow_}, {"DISPLAY=" + display_});
+    if (r.status != 0) {
+        error_ = "wmctrl failed: " + r.out;
+        return false;
     }
-    return keys(frameWindow_, {"alt+F4"});
+    if (!waitTrace("close-request", from, kUiTimeout)) {
+        error_ = "the frame was not asked to close";
+        return false;
+    }
+    return true;
 }
 
 bool Session::resizeFrame(int cx, int cy)

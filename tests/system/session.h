@@ -96,7 +96,8 @@ public:
     bool moveTo(int x, int y);
     bool click(int x, int y);
     bool doubleClick(int x, int y);
-    // Closes the frame from the window manager (Alt+F4 on the active frame).
+    // Closes the frame from the window manager, as its close button does;
+    // true once the frame has been asked to close.
     bool closeFromWindowManager();
     bool resizeFrame(int cx, int cy);
     bool moveFrame(int x, int y);

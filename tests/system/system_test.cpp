@@ -136,7 +136,7 @@ protected:
     void closeAndExpectExitZero()
     {
         ASSERT_TRUE(s.running()) << "the viewer ended early:\n" << s.stderrText();
-        EXPECT_TRUE(s.closeFromWindowManager());
+        EXPECT_TRUE(s.closeFromWindowManager()) << s.error();
         EXPECT_EQ(s.waitExit(), 0) << s.stderrText();
     }
 
