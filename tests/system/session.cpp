@@ -25,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTracePrefix = "zorvinte-trace: ";
+constexpr int kScreenCx = 1280, kScreenCy = 1024;
 
 Clock::time_point after(Seconds timeout) { return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout); }
 
@@ -248,8 +249,9 @@ bool Session::startServer()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                    childEnv({}), -1, -1, fds[1]);
+    const std::string screen = std::to_string(kScreenCx) + "x" + std::to_string(kScreenCy) + "x24";
+    server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, childEnv({}),
+                    -1, -1, fds[1]);
     ::close(fds[1]);
     std::string number;
     const bool got = readUntil(fds[0], number, after(kStartTimeout),
@@ -289,10 +291,16 @@ bool Session::startWindowManager()
         std::ofstream(dir_ + "/config/openbox/rc.xml") << rc;
     }
     wm_ = spawn({"openbox", "--sm-disable"}, childEnv({}), -1, -1);
+    // The work area is among the last things that openbox publishes as it
+    // starts, after its check window: a viewer started before it would take
+    // the whole screen for the work area.
+    const std::string workArea = "_NET_WORKAREA(CARDINAL) = 0, 0, " + std::to_string(kScreenCx - marginRight_) +
+                                 ", " + std::to_string(kScreenCy - marginBottom_);
     const auto deadline = after(kStartTimeout);
     while (Clock::now() < deadline) {
-        const auto r = runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {"DISPLAY=" + display_});
-        if (r.status == 0 && r.out.find("window id") != std::string::npos)
+        const auto r =
+            runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}, {"DISPLAY=" + display_});
+        if (r.status == 0 && r.out.find("window id") != std::string::npos && r.out.find(workArea) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
