@@ -21,7 +21,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")" XDG_RUNTIME_DIR="$work/rt" XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# The work area comes last of what openbox publishes as it starts.
+for _ in $(seq 100); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, 0, ' && break; sleep 0.1; done
 
 ZORVINTE_TRACE=1 "$viewer" 2>"$work/trace" &
 viewer_pid=$!
