@@ -25,7 +25,7 @@ MRESULT IterationsDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
             USHORT usLimit = *pMaxIterations;
             WinQueryDlgItemShort(hwnd, IDC_ITERATIONS, reinterpret_cast<PSHORT>(&usLimit), FALSE);
             if (usLimit == 0) {
-                WinMessageBox(HWND_DESKTOP, hwnd, "Zero Iterations?  Get real!", "Zorvinte", 0,
+                WinMessageBox(HWND_DESKTOP, hwnd, "Zero Iterations?  Get real!", kCaption, 0,
                               MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
                 return MRFROMSHORT(0);
             }

@@ -1,7 +1,10 @@
-// Ids shared by the program and its resources.
+// Ids shared by the program and its resources, and the program's caption.
 #pragma once
 
 #include "pm/os2def.h"
+
+// The caption of the program's message boxes.
+inline constexpr PCSZ kCaption = "Zorvinte";
 
 // The frame's menu and icon.
 inline constexpr USHORT ID_FRAME_RESOURCES = 1;

@@ -5,6 +5,7 @@
 #include "pm/gpi.h"
 #include "pm/win.h"
 #include "render/params.h"
+#include "resources/ids.h"
 
 // Program-wide, set once at start.
 extern HAB hab;
@@ -28,7 +29,6 @@ extern POINTL ptlAnchor;
 extern POINTL ptlCurrent;
 
 inline constexpr PCSZ kClientClass = "Zorvinte";
-inline constexpr PCSZ kCaption = "Zorvinte";
 
 // The entry function: the whole life of the main thread; always returns 0.
 int ZorvinteMain(void);

@@ -75,26 +75,22 @@ HWND hwndOf(const QObject* o)
 // keys the control itself uses.
 USHORT dialogKey(const QKeyEvent* event, win::ControlKind kind)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-        return VK_NEWLINE;
-    case Qt::Key_Enter:
-        return VK_ENTER;
-    case Qt::Key_Escape:
-        return VK_ESC;
-    case Qt::Key_Tab:
-        return (event->modifiers() & Qt::ShiftModifier) ? VK_BACKTAB : VK_TAB;
-    case Qt::Key_Backtab:
-        return VK_BACKTAB;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Down:
-        return VK_DOWN;
+    USHORT vk = virtualKey(event->key());
+    if (vk == VK_TAB && (event->modifiers() & Qt::ShiftModifier))
+        vk = VK_BACKTAB;
+    switch (vk) {
+    case VK_NEWLINE:
+    case VK_ENTER:
+    case VK_ESC:
+    case VK_TAB:
+    case VK_BACKTAB:
+    case VK_UP:
+    case VK_DOWN:
+        return vk;
     // An entry field moves its cursor with these.
-    case Qt::Key_Left:
-        return kind == win::ControlKind::Entry ? 0 : VK_LEFT;
-    case Qt::Key_Right:
-        return kind == win::ControlKind::Entry ? 0 : VK_RIGHT;
+    case VK_LEFT:
+    case VK_RIGHT:
+        return kind == win::ControlKind::Entry ? 0 : vk;
     default:
         return 0;
     }

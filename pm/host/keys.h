@@ -21,4 +21,7 @@ inline USHORT modifierFlags(Qt::KeyboardModifiers m)
     return flags;
 }
 
+// The VK_ code of a host key, or 0 for a key that has none.
+USHORT virtualKey(int key);
+
 }  // namespace pm::host

@@ -5,6 +5,7 @@ target_sources(pm_host PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/cp437.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/display.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/frame.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/modal.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/msgbox.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/surface.cpp
