@@ -130,6 +130,18 @@ protected:
         pm::res::bindProgramResources(previous);
     }
     USHORT run(USHORT id = IDD_FORM, void* param = nullptr) { return DialogTest::run(FormDlgProc, id, param); }
+    // The program's own loop, run after the dialog, ends at WM_QUIT within
+    // a bounded number of messages.
+    void expectLoopEndsAtOnce()
+    {
+    QMSG qmsg;
+    int dispatched = 0;
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+        WinDispatchMsg(hab, &qmsg);
+        ASSERT_LT(++dispatched, 10000);
+    }
+    EXPECT_EQ(qmsg.msg, WM_QUIT);
+    }
     // The commands and notifications the dialog saw, in order.
     static std::vector<Seen> actions()
     {
@@ -545,13 +557,7 @@ TEST_F(Manager, AQuitDuringTheDialogEndsItAndThenTheProgramsLoop)
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(actions(), std::vector<Seen>{});
     // The program's own loop ends too, at once.
-    QMSG qmsg;
-    int dispatched = 0;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
-        WinDispatchMsg(hab, &qmsg);
-        ASSERT_LT(++dispatched, 10000);
-    }
-    EXPECT_EQ(qmsg.msg, WM_QUIT);
+    expectLoopEndsAtOnce();
 }
 
 TEST_F(Manager, ClosingTheMainWindowDuringTheDialogEndsTheProgram)
@@ -560,13 +566,7 @@ TEST_F(Manager, ClosingTheMainWindowDuringTheDialogEndsTheProgram)
     // of WM_CLOSE posts WM_QUIT.
     script::call([this](HWND) { pm::host::clientWidget(client)->window()->close(); });
     EXPECT_EQ(run(), 0);
-    QMSG qmsg;
-    int dispatched = 0;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
-        WinDispatchMsg(hab, &qmsg);
-        ASSERT_LT(++dispatched, 10000);
-    }
-    EXPECT_EQ(qmsg.msg, WM_QUIT);
+    expectLoopEndsAtOnce();
 }
 
 TEST_F(Manager, AMissingOrMalformedTemplateGivesAnError)
