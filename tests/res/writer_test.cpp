@@ -208,7 +208,7 @@ void expectIcon()
 TEST(ResourceCompiler, IconsReadBackAsDeclared)
 {
     // Rows are padded to double words: one pixel, a part of a byte, a row
-    // just past a double word, and the program's size.
+    // just past a double word, and whole double words.
     static_assert(rc::iconSize<1> == 32 + 4 * 2);
     static_assert(rc::iconSize<33> == 32 + 8 * 66);
     static_assert(rc::iconSize<64> == 1056);
