@@ -4,10 +4,10 @@
 // also their tab and arrow-key order.
 #pragma once
 
-#include "resources/encode.h"
+#include "pm/rc.h"
 #include "resources/ids.h"
 
-namespace rc {
+namespace resources {
 
 // Style words of the kinds of item.
 inline constexpr ULONG kDialogFrame = WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
@@ -24,47 +24,47 @@ inline constexpr USHORT kStatic = WC_STATIC_INDEX;
 inline constexpr USHORT kEntry = WC_ENTRYFIELD_INDEX;
 inline constexpr USHORT kButton = WC_BUTTON_INDEX;
 
-inline constexpr Control kCoordinatesControls[] = {
-    {kStatic, kLabel, "Real Min:", 12, 76, 48, 8, kNoId},
+inline constexpr rc::Control kCoordinatesControls[] = {
+    {kStatic, kLabel, "Real Min:", 12, 76, 48, 8, rc::kNoId},
     {kEntry, kEntryField, "", 72, 76, 48, 8, IDC_REALMIN},
-    {kStatic, kLabel, "Real Max:", 12, 62, 48, 8, kNoId},
+    {kStatic, kLabel, "Real Max:", 12, 62, 48, 8, rc::kNoId},
     {kEntry, kEntryField, "", 72, 62, 48, 8, IDC_REALMAX},
-    {kStatic, kLabel, "Imag Min:", 12, 48, 48, 8, kNoId},
+    {kStatic, kLabel, "Imag Min:", 12, 48, 48, 8, rc::kNoId},
     {kEntry, kEntryField, "", 72, 48, 48, 8, IDC_IMAGMIN},
-    {kStatic, kLabel, "Imag Max:", 12, 34, 48, 8, kNoId},
+    {kStatic, kLabel, "Imag Max:", 12, 34, 48, 8, rc::kNoId},
     {kEntry, kEntryField, "", 72, 34, 48, 8, IDC_IMAGMAX},
     {kButton, kOkButton, "OK", 12, 8, 48, 14, DID_OK},
     {kButton, kCancelButton, "Cancel", 72, 8, 48, 14, DID_CANCEL},
 };
-inline constexpr Dialog kCoordinatesDialog = {kDialogFrame, FCF_DLGBORDER, 40, 40, 132, 94, kCoordinatesControls};
+inline constexpr rc::Dialog kCoordinatesDialog = {kDialogFrame, FCF_DLGBORDER, 40, 40, 132, 94, kCoordinatesControls};
 
 // The three radio buttons are one group, and none of them is a tab stop.
-inline constexpr Control kColorsControls[] = {
+inline constexpr rc::Control kColorsControls[] = {
     {kButton, kFirstRadioButton, "2 Colors", 36, 62, 60, 12, IDC_COLORS2},
     {kButton, kRadioButton, "16 Colors", 36, 48, 60, 12, IDC_COLORS16},
     {kButton, kRadioButton, "256 Colors", 36, 34, 60, 12, IDC_COLORS256},
     {kButton, kOkButton, "OK", 12, 8, 48, 14, DID_OK},
     {kButton, kCancelButton, "Cancel", 72, 8, 48, 14, DID_CANCEL},
 };
-inline constexpr Dialog kColorsDialog = {kDialogFrame, FCF_DLGBORDER, 40, 40, 132, 80, kColorsControls};
+inline constexpr rc::Dialog kColorsDialog = {kDialogFrame, FCF_DLGBORDER, 40, 40, 132, 80, kColorsControls};
 
-inline constexpr Control kIterationsControls[] = {
-    {kStatic, kLabel, "Iterations:", 12, 34, 48, 8, kNoId},
+inline constexpr rc::Control kIterationsControls[] = {
+    {kStatic, kLabel, "Iterations:", 12, 34, 48, 8, rc::kNoId},
     {kEntry, kEntryField, "", 72, 34, 48, 8, IDC_ITERATIONS},
     {kButton, kOkButton, "OK", 12, 8, 48, 14, DID_OK},
     {kButton, kCancelButton, "Cancel", 72, 8, 48, 14, DID_CANCEL},
 };
-inline constexpr Dialog kIterationsDialog = {kDialogFrame, FCF_DLGBORDER, 40, 40, 132, 52, kIterationsControls};
+inline constexpr rc::Dialog kIterationsDialog = {kDialogFrame, FCF_DLGBORDER, 40, 40, 132, 52, kIterationsControls};
 
 // The icon control takes the icon's own size (0 by 0). There is no Cancel
 // button; Escape still closes the box.
-inline constexpr Control kAboutControls[] = {
-    {kStatic, kCentredText, "ZORVINTE", 10, 64, 180, 8, kNoId},
-    {kStatic, kIcon, nullptr, 8, 56, 0, 0, kNoId, ID_FRAME_RESOURCES},
-    {kStatic, kCentredText, "The Mandelbrot Set", 10, 48, 180, 8, kNoId},
-    {kStatic, kCentredText, "Copyright (C) 2026 Zorvinte authors", 10, 32, 180, 8, kNoId},
+inline constexpr rc::Control kAboutControls[] = {
+    {kStatic, kCentredText, "ZORVINTE", 10, 64, 180, 8, rc::kNoId},
+    {kStatic, kIcon, nullptr, 8, 56, 0, 0, rc::kNoId, ID_FRAME_RESOURCES},
+    {kStatic, kCentredText, "The Mandelbrot Set", 10, 48, 180, 8, rc::kNoId},
+    {kStatic, kCentredText, "Copyright (C) 2026 Zorvinte authors", 10, 32, 180, 8, rc::kNoId},
     {kButton, kOkButton, "OK", 80, 8, 40, 16, DID_OK},
 };
-inline constexpr Dialog kAboutDialog = {kDialogFrame, FCF_DLGBORDER, 32, 32, 200, 88, kAboutControls};
+inline constexpr rc::Dialog kAboutDialog = {kDialogFrame, FCF_DLGBORDER, 32, 32, 200, 88, kAboutControls};
 
-}  // namespace rc
+}  // namespace resources

@@ -6,7 +6,7 @@
 
 #include "pm/os2def.h"
 
-namespace rc {
+namespace resources {
 
 inline constexpr int kIconSide = 64;
 // The square covers pixels [kIconMargin, kIconSide - kIconMargin) in both
@@ -34,4 +34,4 @@ constexpr IconPoint iconPoint(int x, int y)
             kIconCentreIm + kIconHalfSide - ((y - kIconInnerFirst) + 0.5) * step};
 }
 
-}  // namespace rc
+}  // namespace resources

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "res/icon.h"
+#include "resources/ids.h"
 
 int main(int argc, char** argv)
 {
@@ -14,7 +15,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    const auto icon = pm::res::loadIcon(0, 1, &error);
+    const auto icon = pm::res::loadIcon(0, ID_FRAME_RESOURCES, &error);
     if (!icon) {
         std::fprintf(stderr, "zorvinte-icon-png: %s\n", error.c_str());
         return 1;

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "pm/res/dialog.h"
-#include "pm/res/icon.h"
-#include "pm/res/menu.h"
-#include "pm/res/resource.h"
 #include "pm/win.h"
+#include "res/dialog.h"
+#include "res/icon.h"
+#include "res/menu.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "res/dialog.h"
 
+#include "pm/rc.h"
 #include "pm/win.h"
 #include "res/bytes.h"
 #include "res/resource.h"
@@ -11,8 +12,8 @@ using detail::dword;
 using detail::fits;
 using detail::word;
 
-constexpr std::size_t kHeaderSize = 14;
-constexpr std::size_t kItemSize = 30;
+constexpr std::size_t kHeaderSize = rc::kDialogHeaderSize;
+constexpr std::size_t kItemSize = rc::kDialogItemSize;
 constexpr std::uint8_t kResourceReference = 0xFF;
 
 struct Parser {

@@ -1,29 +1,7 @@
 // Dialog templates: the dialog frame and its controls in creation order.
-//
-// Stored form (words 16-bit, double words 32-bit, little-endian; offsets are
-// from the start of the template; an offset of 0 means "none"):
-//
-//   DLGTEMPLATE, 14 bytes
-//     0  template length in bytes        8  template status
-//     2  type (0)                        10 focus item index, 0xFFFF: none
-//     4  code page                       12 presentation parameters offset (0)
-//     6  offset of the first item (14)
-//
-//   DLGTITEM, 30 bytes each, the frame first, then its controls
-//     0  item status                     12 style (double word)
-//     2  number of children              16 x, 18 y, 20 cx, 22 cy (signed)
-//     4  class name length, 0: by index  24 id
-//     6  class index (WC_*_INDEX)        26 presentation parameters offset (0)
-//     8  text length                     28 control data offset
-//     10 text offset
-//
-//   Behind the records: the texts, each followed by a NUL (an empty text is a
-//   single NUL), and control data. A text that begins with 0xFF is a
-//   reference to an icon resource: 0xFF and the 16-bit id, three bytes, no
-//   NUL. The frame's control data is its 32-bit frame creation flags (4
-//   bytes); other classes' control data begins with its own 16-bit length.
-//
-//   The frame's child count is the number of controls; controls have none.
+// The stored form is described, and written, in pm/rc.h. The parser reads
+// more of it than the writer writes: a frame title, a focus item, control
+// data of any control.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "res/icon.h"
 
+#include "pm/rc.h"
 #include "pm/win.h"
 #include "res/bytes.h"
 #include "res/resource.h"
@@ -11,9 +12,9 @@ using detail::dword;
 using detail::fits;
 using detail::word;
 
-constexpr std::size_t kHeaderSize = 32;
-constexpr ULONG kInfoSize = 12;
-constexpr int kMaxSide = 1024;
+constexpr std::size_t kHeaderSize = rc::kPointerHeaderSize;
+constexpr ULONG kInfoSize = rc::kPointerInfoSize;
+constexpr int kMaxSide = rc::kMaxPointerSide;
 
 std::nullopt_t fail(std::string* error, const std::string& what)
 {

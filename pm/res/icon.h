@@ -1,20 +1,7 @@
-// Pointer resources (icons) and their picture as a host image.
-//
-// Stored form (little-endian), 32 bytes of header and then the bits:
-//    0  type "IC" (bytes 'I', 'C')         14 info size (12): this double word,
-//    2  resource size in bytes (32-bit)       the four words behind it
-//    6  hotspot x                          18 bitmap width cx
-//    8  hotspot y                          20 bitmap height, twice the icon's
-//   10  offset of the bits (32-bit, 32)    22 planes (1)
-//                                          24 bits per pixel (1)
-//                                          26 colour table: two entries of
-//                                             blue, green, red bytes
-//   32  the bitmap, rows bottom first, each row padded to a multiple of 4
-//       bytes, the leftmost pixel in the high bit of its byte. Its lower
-//       half is the XOR mask, its upper half the AND mask.
-//
-// Per pixel: AND 0 draws the colour the XOR bit selects from the colour
-// table; AND 1 leaves the screen as it is (XOR 0) or inverts it (XOR 1).
+// Pointer resources (icons) and their picture as a host image. The stored
+// form is described, and written, in pm/rc.h. The parser reads any
+// monochrome pointer: any hotspot, colour table and width, and the inverted
+// pixels the writer cannot declare.
 #pragma once
 
 #include <array>

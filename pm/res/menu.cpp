@@ -1,5 +1,6 @@
 #include "res/menu.h"
 
+#include "pm/rc.h"
 #include "pm/win.h"
 #include "res/bytes.h"
 #include "res/resource.h"
@@ -10,9 +11,9 @@ namespace {
 using detail::fits;
 using detail::word;
 
-constexpr std::size_t kHeaderSize = 10;
-constexpr std::size_t kItemSize = 6;
-constexpr int kMaxDepth = 8;
+constexpr std::size_t kHeaderSize = rc::kMenuHeaderSize;
+constexpr std::size_t kItemSize = rc::kMenuItemSize;
+constexpr int kMaxDepth = rc::kMaxMenuDepth;
 
 struct Parser {
     std::span<const std::uint8_t> bytes;

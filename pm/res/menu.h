@@ -1,12 +1,5 @@
-// Menu templates: the menu bar and its pull-downs as a tree of items.
-//
-// Stored form (all words 16-bit little-endian):
-//   template: length in bytes of the whole template (nested pull-downs
-//             included), version (0), code page, a word that is 4 in every
-//             template, number of items; then the items.
-//   item:     style (MIS_*), attributes (MIA_*), id; then, when the style has
-//             MIS_TEXT, the NUL-terminated text; then, when it has
-//             MIS_SUBMENU, the pull-down's complete template.
+// Menu templates: the menu bar and its pull-downs as a tree of items. The
+// stored form is described, and written, in pm/rc.h.
 #pragma once
 
 #include <cstdint>

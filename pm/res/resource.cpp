@@ -2,23 +2,24 @@
 
 #include "pm/win.h"
 
-namespace pm::res {
 namespace {
 
 // Constant-initialised, so that a binding made during another object's
 // static initialisation is never overwritten by ours.
-constinit const Resource* programTable = nullptr;
+constinit const rc::Resource* programTable = nullptr;
 constinit std::size_t programCount = 0;
 
 }  // namespace
 
-std::span<const Resource> bindProgramResources(std::span<const Resource> table)
+std::span<const rc::Resource> rc::bindModuleResources(std::span<const Resource> table)
 {
     const std::span<const Resource> previous(programTable, programCount);
     programTable = table.data();
     programCount = table.size();
     return previous;
 }
+
+namespace pm::res {
 
 std::span<const Resource> moduleResources(HMODULE module)
 {

@@ -1,9 +1,8 @@
 // Resources of a module, reached by type and id as the platform loads them.
 //
-// The program's resources are bound to module 0 (its own module) by the
-// program itself: its resource object registers its table during static
-// initialisation, the way the resource binder attaches them to an executable.
-// The layer knows nothing else about them.
+// Module 0 is the program's own: the program binds its table to it with
+// rc::bindModuleResources (pm/rc.h), during static initialisation. The
+// layer knows nothing else about them.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +11,11 @@
 #include <string>
 
 #include "pm/os2def.h"
+#include "pm/rc.h"
 
 namespace pm::res {
 
-struct Resource {
-    USHORT type;  // RT_POINTER, RT_MENU, RT_DIALOG, ...
-    USHORT id;
-    std::span<const std::uint8_t> bytes;
-};
-
-// Makes `table` the resources of module 0 and returns the table it replaces.
-// The table and the bytes it points to must live as long as the program.
-// Binding is meant for static initialisation (and for tests, on one thread):
-// it is not synchronised with lookups on other threads.
-std::span<const Resource> bindProgramResources(std::span<const Resource> table);
+using Resource = rc::Resource;
 
 // The resources of `module` in their table order; empty for a module
 // that has none.

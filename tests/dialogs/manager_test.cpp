@@ -11,8 +11,7 @@
 #include <functional>
 
 #include "host/dialog.h"
-#include "pm/res/resource.h"
-#include "resources/encode.h"
+#include "pm/rc.h"
 #include "support.h"
 
 namespace {
@@ -67,7 +66,7 @@ constexpr std::array<std::uint8_t, 200> kTruncated = [] {
 }();
 
 constexpr USHORT IDD_FORM = 100, IDD_BARE = 101, IDD_AWAY = 102, IDD_GARBAGE = 103, IDD_TRUNCATED = 104;
-constexpr pm::res::Resource kTable[] = {
+constexpr rc::Resource kTable[] = {
     {RT_DIALOG, IDD_FORM, kFormBytes},       {RT_DIALOG, IDD_BARE, kBareBytes},
     {RT_DIALOG, IDD_AWAY, kAwayBytes},       {RT_DIALOG, IDD_GARBAGE, kGarbage},
     {RT_DIALOG, IDD_TRUNCATED, kTruncated},
@@ -117,7 +116,7 @@ class Manager : public DialogTest {
 protected:
     void SetUp() override
     {
-        previous = pm::res::bindProgramResources(kTable);
+        previous = rc::bindModuleResources(kTable);
         seen.clear();
         initParam = nullptr;
         onInit = nullptr;
@@ -127,7 +126,7 @@ protected:
     {
         DialogTest::TearDown();
         onInit = nullptr;
-        pm::res::bindProgramResources(previous);
+        rc::bindModuleResources(previous);
     }
     USHORT run(USHORT id = IDD_FORM, void* param = nullptr) { return DialogTest::run(FormDlgProc, id, param); }
     // The program's own loop, run after the dialog, ends at WM_QUIT within
@@ -151,7 +150,7 @@ protected:
                 a.push_back(s);
         return a;
     }
-    std::span<const pm::res::Resource> previous;
+    std::span<const rc::Resource> previous;
 };
 
 TEST_F(Manager, PlacesTheFrameAndControlsInDialogUnits)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pm/rc.h"
 #include "pm/win.h"
 #include "res/menu.h"
 #include "res/resource.h"
@@ -23,8 +24,8 @@ constexpr Resource kTable[] = {
 // bound before.
 class Loader : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = bindProgramResources(kTable); }
-    void TearDown() override { bindProgramResources(previous_); }
+    void SetUp() override { previous_ = rc::bindModuleResources(kTable); }
+    void TearDown() override { rc::bindModuleResources(previous_); }
 
 private:
     std::span<const Resource> previous_;
@@ -82,10 +83,10 @@ TEST_F(Loader, LoadParsesAndReportsBothKindsOfFailure)
 
 TEST(LoaderBinding, NothingBoundMeansNothingFound)
 {
-    const auto previous = bindProgramResources({});
+    const auto previous = rc::bindModuleResources({});
     EXPECT_TRUE(moduleResources(0).empty());
     EXPECT_FALSE(findResource(0, RT_MENU, 1));
-    EXPECT_TRUE(bindProgramResources(previous).empty());
+    EXPECT_TRUE(rc::bindModuleResources(previous).empty());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ protected:
     // The pixel (top row first) that shows point c.
     std::uint32_t atPoint(double re, double im) const
     {
-        using namespace rc;
+        using namespace resources;
         const double step = 2.0 * kIconHalfSide / kIconInnerSide;
         const int x = kIconInnerFirst + static_cast<int>(std::floor((re - (kIconCentreRe - kIconHalfSide)) / step));
         const int y = kIconInnerFirst + static_cast<int>(std::floor((kIconCentreIm + kIconHalfSide - im) / step));
@@ -103,7 +103,7 @@ TEST_F(FrameIconPicture, ShowsTheSet)
     for (int x : {0, 63})
         for (int y : {0, 63})
             EXPECT_EQ(at(x, y), kTransparent) << x << "," << y;
-    const int first = rc::kIconInnerFirst, last = rc::kIconInnerFirst + rc::kIconInnerSide - 1;
+    const int first = resources::kIconInnerFirst, last = resources::kIconInnerFirst + resources::kIconInnerSide - 1;
     for (int x : {first, last})
         for (int y : {first, last})
             EXPECT_EQ(at(x, y), kWhite) << x << "," << y;
@@ -116,7 +116,7 @@ TEST_F(FrameIconPicture, ShowsTheSet)
 
 TEST_F(FrameIconPicture, TheSquareIsOpaqueAndTransparencyFollowsTheAndMask)
 {
-    const int lo = rc::kIconMargin, hi = 64 - rc::kIconMargin;
+    const int lo = resources::kIconMargin, hi = 64 - resources::kIconMargin;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             const std::size_t i = static_cast<std::size_t>(y * 64 + x);
