@@ -14,6 +14,11 @@ POINTL PointFromMP(MPARAM mp)
     return POINTL{static_cast<SHORT>(SHORT1FROMMP(mp)), static_cast<SHORT>(SHORT2FROMMP(mp))};
 }
 
+// Blanks that the readout draws after its text: their character cells paint
+// the background over whatever a longer readout, or the end of a long bounds
+// text, left in the strip.
+CHAR szBlanks[] = "                                        ";
+
 // The point of the plane under a client position, through the bitmap's grid.
 void ShowPointerReadout(POINTL ptlMouse)
 {
@@ -33,6 +38,21 @@ void ShowPointerReadout(POINTL ptlMouse)
     if (cch >= static_cast<int>(sizeof szStatusText))
         cch = sizeof szStatusText - 1;
     GpiCharStringAt(renderParams.hpsWindow, &ptl, cch, szStatusText);
+
+    // The rest of the strip, to the client's right edge. A text that cannot
+    // be measured leaves its box empty, and then no blanks are drawn.
+    const LONG cchBlanks = sizeof szBlanks - 1;
+    POINTL boxText[TXTBOX_COUNT] = {};
+    POINTL boxBlanks[TXTBOX_COUNT] = {};
+    GpiQueryTextBox(renderParams.hpsWindow, cch, szStatusText, TXTBOX_COUNT, boxText);
+    GpiQueryTextBox(renderParams.hpsWindow, cchBlanks, szBlanks, TXTBOX_COUNT, boxBlanks);
+    const LONG cxText = boxText[TXTBOX_CONCAT].x;
+    const LONG cxBlanks = boxBlanks[TXTBOX_CONCAT].x;
+    ptl.x += cxText;
+    while (cxText > 0 && cxBlanks > 0 && ptl.x < renderParams.cxClient) {
+        GpiCharStringAt(renderParams.hpsWindow, &ptl, cchBlanks, szBlanks);
+        ptl.x += cxBlanks;
+    }
 }
 
 // New bounds of one axis from the old minimum and extent and the two corners.
