@@ -13,6 +13,9 @@ namespace {
 
 ViewRect* pView;
 CHAR szBuffer[40];
+// The text each field was given. Seven decimals cannot carry every bound, so
+// a field that still holds exactly this text keeps its bound as it was.
+CHAR aszShown[4][40];
 
 constexpr USHORT kFieldIds[4] = {IDC_REALMIN, IDC_REALMAX, IDC_IMAGMIN, IDC_IMAGMAX};
 
@@ -143,6 +146,7 @@ MRESULT CoordinatesDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
         pView = static_cast<ViewRect*>(PVOIDFROMMP(mp2));
         for (int i = 0; i < 4; ++i) {
             FormatBound(Bound(*pView, i), szBuffer, sizeof szBuffer);
+            std::memcpy(aszShown[i], szBuffer, sizeof szBuffer);
             WinSetDlgItemText(hwnd, kFieldIds[i], szBuffer);
         }
         return MRFROMSHORT(FALSE);
@@ -153,7 +157,8 @@ MRESULT CoordinatesDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
             // Each bound is stored as soon as its field is read.
             for (int i = 0; i < 4; ++i) {
                 WinQueryDlgItemText(hwnd, kFieldIds[i], sizeof szBuffer, szBuffer);
-                Bound(*pView, i) = ParseBound(szBuffer);
+                if (std::strcmp(szBuffer, aszShown[i]) != 0)
+                    Bound(*pView, i) = ParseBound(szBuffer);
             }
             WinDismissDlg(hwnd, TRUE);
             return MRFROMSHORT(0);
