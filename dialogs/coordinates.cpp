@@ -139,6 +139,15 @@ double ParseBound(const char* text)
     return value;
 }
 
+double LimitBound(double value)
+{
+    if (value > kBoundLimit)
+        return kBoundLimit;
+    if (value < -kBoundLimit)
+        return -kBoundLimit;
+    return value;
+}
+
 MRESULT CoordinatesDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
@@ -154,11 +163,12 @@ MRESULT CoordinatesDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
         case DID_OK:
-            // Each bound is stored as soon as its field is read.
+            // Each bound is stored as soon as its field is read, within the
+            // range that keeps everything derived from the view finite.
             for (int i = 0; i < 4; ++i) {
                 WinQueryDlgItemText(hwnd, kFieldIds[i], sizeof szBuffer, szBuffer);
                 if (std::strcmp(szBuffer, aszShown[i]) != 0)
-                    Bound(*pView, i) = ParseBound(szBuffer);
+                    Bound(*pView, i) = LimitBound(ParseBound(szBuffer));
             }
             WinDismissDlg(hwnd, TRUE);
             return MRFROMSHORT(0);

@@ -1,6 +1,7 @@
 // The rubber-band zoom (double-click, move, click) and the pointer readout.
 #include <cstdio>
 
+#include "dialogs/dialogs.h"
 #include "shell/shell.h"
 
 SHORT fTracking;
@@ -56,16 +57,16 @@ void ShowPointerReadout(POINTL ptlMouse)
 }
 
 // New bounds of one axis from the old minimum and extent and the two corners.
-void ZoomAxis(double& lo, double& hi, LONG a, LONG b, SHORT cBitmap)
+void ZoomAxis(double lo, double hi, LONG a, LONG b, SHORT cBitmap, double* newLo, double* newHi)
 {
     const double extent = hi - lo;
     const LONG pxLo = a < b ? a : b;
     const LONG pxHi = a < b ? b : a;
-    const double newLo = static_cast<double>(pxLo) * extent / cBitmap + lo;
-    const double newHi = static_cast<double>(pxHi) * extent / cBitmap + lo;
-    hi = newHi;
-    lo = newLo;
+    *newLo = static_cast<double>(pxLo) * extent / cBitmap + lo;
+    *newHi = static_cast<double>(pxHi) * extent / cBitmap + lo;
 }
+
+bool InBoundRange(double value) { return value >= -kBoundLimit && value <= kBoundLimit; }
 
 }  // namespace
 
@@ -115,9 +116,16 @@ MRESULT Button1Down(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
         ptlCurrent = PointFromMP(mp1);
         DrawTrackingRect(renderParams.hpsWindow, ptlAnchor, ptlCurrent);
 
+        // A zoom outwards past the range of a bound keeps the view as it is.
         ViewRect& view = renderParams.view;
-        ZoomAxis(view.realMin, view.realMax, ptlAnchor.x, ptlCurrent.x, renderParams.cxBitmap);
-        ZoomAxis(view.imagMin, view.imagMax, ptlAnchor.y, ptlCurrent.y, renderParams.cyBitmap);
+        ViewRect zoomed;
+        ZoomAxis(view.realMin, view.realMax, ptlAnchor.x, ptlCurrent.x, renderParams.cxBitmap, &zoomed.realMin,
+                 &zoomed.realMax);
+        ZoomAxis(view.imagMin, view.imagMax, ptlAnchor.y, ptlCurrent.y, renderParams.cyBitmap, &zoomed.imagMin,
+                 &zoomed.imagMax);
+        if (InBoundRange(zoomed.realMin) && InBoundRange(zoomed.realMax) && InBoundRange(zoomed.imagMin) &&
+            InBoundRange(zoomed.imagMax))
+            view = zoomed;
 
         RequestRestart(hwnd);
         DosExitCritSec();
