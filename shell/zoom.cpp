@@ -15,10 +15,14 @@ POINTL PointFromMP(MPARAM mp)
     return POINTL{static_cast<SHORT>(SHORT1FROMMP(mp)), static_cast<SHORT>(SHORT2FROMMP(mp))};
 }
 
-// Blanks that the readout draws after its text: their character cells paint
-// the background over whatever a longer readout, or the end of a long bounds
-// text, left in the strip.
-CHAR szBlanks[] = "                                        ";
+// Blanks that the readout draws after its text to the client's right edge:
+// their character cells paint the background over whatever a longer readout
+// left in the strip.
+CHAR szBlanks[] = "                                "
+                  "                                "
+                  "                                "
+                  "                                ";
+static_assert(sizeof szBlanks == 128 + 1);
 
 // The point of the plane under a client position, through the bitmap's grid.
 void ShowPointerReadout(POINTL ptlMouse)
