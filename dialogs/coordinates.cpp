@@ -13,6 +13,9 @@ namespace {
 
 ViewRect* pView;
 CHAR szBuffer[40];
+// The text each field was given. Seven decimals cannot carry every bound, so
+// a field that still holds exactly this text keeps its bound as it was.
+CHAR aszShown[4][40];
 
 constexpr USHORT kFieldIds[4] = {IDC_REALMIN, IDC_REALMAX, IDC_IMAGMIN, IDC_IMAGMAX};
 
@@ -136,6 +139,15 @@ double ParseBound(const char* text)
     return value;
 }
 
+double LimitBound(double value)
+{
+    if (value > kBoundLimit)
+        return kBoundLimit;
+    if (value < -kBoundLimit)
+        return -kBoundLimit;
+    return value;
+}
+
 MRESULT CoordinatesDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
@@ -143,6 +155,7 @@ MRESULT CoordinatesDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
         pView = static_cast<ViewRect*>(PVOIDFROMMP(mp2));
         for (int i = 0; i < 4; ++i) {
             FormatBound(Bound(*pView, i), szBuffer, sizeof szBuffer);
+            std::memcpy(aszShown[i], szBuffer, sizeof szBuffer);
             WinSetDlgItemText(hwnd, kFieldIds[i], szBuffer);
         }
         return MRFROMSHORT(FALSE);
@@ -150,10 +163,12 @@ MRESULT CoordinatesDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
         case DID_OK:
-            // Each bound is stored as soon as its field is read.
+            // Each bound is stored as soon as its field is read, within the
+            // range that keeps everything derived from the view finite.
             for (int i = 0; i < 4; ++i) {
                 WinQueryDlgItemText(hwnd, kFieldIds[i], sizeof szBuffer, szBuffer);
-                Bound(*pView, i) = ParseBound(szBuffer);
+                if (std::strcmp(szBuffer, aszShown[i]) != 0)
+                    Bound(*pView, i) = LimitBound(ParseBound(szBuffer));
             }
             WinDismissDlg(hwnd, TRUE);
             return MRFROMSHORT(0);

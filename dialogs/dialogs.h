@@ -19,3 +19,14 @@ void FormatBound(double value, char* buffer, unsigned size);
 // double gives the largest finite double of its sign, one too small for it
 // gives zero of its sign. Independent of the locale.
 double ParseBound(const char* text);
+
+// The largest magnitude a bound of the view may have. Whatever is derived
+// from bounds within it stays finite: an extent (at most twice the limit)
+// times any 16-bit pointer position (at most 32768 in magnitude), divided by
+// a bitmap size of at least one pel, plus a bound, stays below 65537 times
+// the limit, far inside the range of a double.
+inline constexpr double kBoundLimit = 1e300;
+
+// `value` limited to the range of a bound: beyond -kBoundLimit or
+// kBoundLimit it gives that limit.
+double LimitBound(double value);

@@ -1,6 +1,7 @@
 // The rubber-band zoom (double-click, move, click) and the pointer readout.
 #include <cstdio>
 
+#include "dialogs/dialogs.h"
 #include "shell/shell.h"
 
 SHORT fTracking;
@@ -13,6 +14,15 @@ POINTL PointFromMP(MPARAM mp)
 {
     return POINTL{static_cast<SHORT>(SHORT1FROMMP(mp)), static_cast<SHORT>(SHORT2FROMMP(mp))};
 }
+
+// Blanks that the readout draws after its text to the client's right edge:
+// their character cells paint the background over whatever a longer readout
+// left in the strip.
+CHAR szBlanks[] = "                                "
+                  "                                "
+                  "                                "
+                  "                                ";
+static_assert(sizeof szBlanks == 128 + 1);
 
 // The point of the plane under a client position, through the bitmap's grid.
 void ShowPointerReadout(POINTL ptlMouse)
@@ -33,19 +43,34 @@ void ShowPointerReadout(POINTL ptlMouse)
     if (cch >= static_cast<int>(sizeof szStatusText))
         cch = sizeof szStatusText - 1;
     GpiCharStringAt(renderParams.hpsWindow, &ptl, cch, szStatusText);
+
+    // The rest of the strip, to the client's right edge. A text that cannot
+    // be measured leaves its box empty, and then no blanks are drawn.
+    const LONG cchBlanks = sizeof szBlanks - 1;
+    POINTL boxText[TXTBOX_COUNT] = {};
+    POINTL boxBlanks[TXTBOX_COUNT] = {};
+    GpiQueryTextBox(renderParams.hpsWindow, cch, szStatusText, TXTBOX_COUNT, boxText);
+    GpiQueryTextBox(renderParams.hpsWindow, cchBlanks, szBlanks, TXTBOX_COUNT, boxBlanks);
+    const LONG cxText = boxText[TXTBOX_CONCAT].x;
+    const LONG cxBlanks = boxBlanks[TXTBOX_CONCAT].x;
+    ptl.x += cxText;
+    while (cxText > 0 && cxBlanks > 0 && ptl.x < renderParams.cxClient) {
+        GpiCharStringAt(renderParams.hpsWindow, &ptl, cchBlanks, szBlanks);
+        ptl.x += cxBlanks;
+    }
 }
 
 // New bounds of one axis from the old minimum and extent and the two corners.
-void ZoomAxis(double& lo, double& hi, LONG a, LONG b, SHORT cBitmap)
+void ZoomAxis(double lo, double hi, LONG a, LONG b, SHORT cBitmap, double* newLo, double* newHi)
 {
     const double extent = hi - lo;
     const LONG pxLo = a < b ? a : b;
     const LONG pxHi = a < b ? b : a;
-    const double newLo = static_cast<double>(pxLo) * extent / cBitmap + lo;
-    const double newHi = static_cast<double>(pxHi) * extent / cBitmap + lo;
-    hi = newHi;
-    lo = newLo;
+    *newLo = static_cast<double>(pxLo) * extent / cBitmap + lo;
+    *newHi = static_cast<double>(pxHi) * extent / cBitmap + lo;
 }
+
+bool InBoundRange(double value) { return value >= -kBoundLimit && value <= kBoundLimit; }
 
 }  // namespace
 
@@ -95,9 +120,16 @@ MRESULT Button1Down(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
         ptlCurrent = PointFromMP(mp1);
         DrawTrackingRect(renderParams.hpsWindow, ptlAnchor, ptlCurrent);
 
+        // A zoom outwards past the range of a bound keeps the view as it is.
         ViewRect& view = renderParams.view;
-        ZoomAxis(view.realMin, view.realMax, ptlAnchor.x, ptlCurrent.x, renderParams.cxBitmap);
-        ZoomAxis(view.imagMin, view.imagMax, ptlAnchor.y, ptlCurrent.y, renderParams.cyBitmap);
+        ViewRect zoomed;
+        ZoomAxis(view.realMin, view.realMax, ptlAnchor.x, ptlCurrent.x, renderParams.cxBitmap, &zoomed.realMin,
+                 &zoomed.realMax);
+        ZoomAxis(view.imagMin, view.imagMax, ptlAnchor.y, ptlCurrent.y, renderParams.cyBitmap, &zoomed.imagMin,
+                 &zoomed.imagMax);
+        if (InBoundRange(zoomed.realMin) && InBoundRange(zoomed.realMax) && InBoundRange(zoomed.imagMin) &&
+            InBoundRange(zoomed.imagMax))
+            view = zoomed;
 
         RequestRestart(hwnd);
         DosExitCritSec();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <cmath>
+#include <cstring>
 
 #include "dialogs/dialogs.h"
 #include "render/params.h"
@@ -61,15 +62,73 @@ TEST_F(Coordinates, LongValuesShowWhole)
     EXPECT_EQ(std::strtod(shown[3].c_str(), nullptr), 1e31);
 }
 
-TEST_F(Coordinates, OkStoresTheShownValuesRoundedToSevenDecimals)
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+double BoundOf(const ViewRect& v, int i)
 {
-    view = ViewRect{-0.123456789, 0.5, 4e-8, 33.000000049};
-    script::click(DID_OK);
-    EXPECT_EQ(run(), TRUE);
-    EXPECT_EQ(view.realMin, -0.1234568);
-    EXPECT_EQ(view.realMax, 0.5);
-    EXPECT_EQ(view.imagMin, 0.0);
-    EXPECT_EQ(view.imagMax, 33.0);
+    const double bounds[4] = {v.realMin, v.realMax, v.imagMin, v.imagMax};
+    return bounds[i];
+}
+
+// A view 2e-8 wide and high, far finer than the seven decimals shown.
+constexpr ViewRect kDeep = {-0.743643887037158, -0.743643867037158, 0.131825904205311, 0.131825924205311};
+
+TEST_F(Coordinates, OkWithoutAnEditKeepsEveryBoundBitForBit)
+{
+    const ViewRect cases[] = {
+        kDeep,
+        {-0.123456789, 0.5, 4e-8, 33.000000049},
+        {-0.0, 5e-324, -4e-8, 1e31},
+        {1e300, -1e300, -1e-300, 123456789.123456789},
+        kInitialView,
+    };
+    for (const ViewRect& c : cases) {
+        for (bool enter : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.realMin << ' ' << c.realMax << ' ' << c.imagMin << ' ' << c.imagMax
+                                            << (enter ? " Enter" : " OK"));
+            view = c;
+            if (enter)
+                script::key(VK_NEWLINE);
+            else
+                script::click(DID_OK);
+            EXPECT_EQ(run(), TRUE);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(SameBits(BoundOf(view, i), BoundOf(c, i))) << "bound " << i;
+        }
+    }
+}
+
+TEST_F(Coordinates, AnEditedFieldChangesOnlyItsOwnBound)
+{
+    struct Case {
+        int field;         // 0 to 3, reached with Tab from the first
+        std::string text;  // typed over the field's text
+        double expected;
+    };
+    char shown[40];
+    FormatBound(kDeep.imagMax, shown, sizeof shown);
+    const Case cases[] = {
+        {0, "0.25", 0.25},
+        {1, "-1e-3", -0.001},
+        {2, "abc", 0.0},
+        // The shown text typed anew reads back as the seven decimals.
+        {3, std::string(shown) + " ", 0.1318259},
+        // The very text it was given: the field is as it was.
+        {3, shown, kDeep.imagMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << " \"" << c.text << '"');
+        view = kDeep;
+        for (int i = 0; i < c.field; ++i)
+            script::key(VK_TAB);
+        retype(c.text);
+        script::key(VK_NEWLINE);
+        EXPECT_EQ(run(), TRUE);
+        for (int i = 0; i < 4; ++i) {
+            const double expected = i == c.field ? c.expected : BoundOf(kDeep, i);
+            EXPECT_TRUE(SameBits(BoundOf(view, i), expected)) << "bound " << i << ": " << BoundOf(view, i);
+        }
+    }
 }
 
 TEST_F(Coordinates, EnterActsAsOkAndStoresTypedTexts)
