@@ -52,18 +52,26 @@ wait_trace "frame " 1
 accept 1
 shot docs/start-view.png
 
-# The client's top-left on the screen, then a zoom by the mouse.
+# A zoom by the mouse into the seahorse valley, the cleft between the main
+# cardioid and the bulb on its left, around -0.75 + 0.1i: real -0.81 to -0.69
+# and imaginary 0.055 to 0.145, the start view's 4:3 shape. Its corners are
+# found from the start view (-2.25 to 1.75, -1.5 to 1.5) through the bitmap's
+# size, as the viewer maps them, then on the screen from the client's
+# top-left; client rows count from the bottom, the screen's from the top.
 frame=$(grep "^zorvinte-trace: frame " "$work/trace" | cut -d' ' -f3)
-# "zorvinte-trace: client CX CY at X Y in OX OY"
-ox=$(grep "^zorvinte-trace: client " "$work/trace" | tail -1 | awk '{print $9}')
-oy=$(grep "^zorvinte-trace: client " "$work/trace" | tail -1 | awk '{print $10}')
+# "zorvinte-trace: bitmap CX CY" and "zorvinte-trace: client CX CY at X Y in OX OY"
+read -r cxb cyb < <(grep "^zorvinte-trace: bitmap " "$work/trace" | head -1 | awk '{print $3, $4}')
+read -r cyc ox oy < <(grep "^zorvinte-trace: client " "$work/trace" | tail -1 | awk '{print $4, $9, $10}')
 ax=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print $4}')
 ay=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ {print $4}')
-left=$((ax + ox)) top=$((ay + oy))
-xdotool mousemove $((left + 215)) $((top + 160)) click --repeat 2 --delay 80 1
-xdotool mousemove $((left + 290)) $((top + 215))
+column() { awk -v v="$1" -v n="$cxb" 'BEGIN {printf "%d", (v + 2.25) / 4 * n + 0.5}'; }
+row() { awk -v v="$1" -v n="$cyb" 'BEGIN {printf "%d", (v + 1.5) / 3 * n + 0.5}'; }
+x0=$((ax + ox + $(column -0.81))) x1=$((ax + ox + $(column -0.69)))
+y0=$((ay + oy + cyc - 1 - $(row 0.055))) y1=$((ay + oy + cyc - 1 - $(row 0.145)))
+xdotool mousemove "$x0" "$y0" click --repeat 2 --delay 80 1
+xdotool mousemove $(((x0 + x1) / 2)) $(((y0 + y1) / 2))
 sleep 0.3
-xdotool mousemove $((left + 300)) $((top + 225)) click 1
+xdotool mousemove "$x1" "$y1" click 1
 accept 2
 shot docs/zoom.png
 ls -l docs/start-view.png docs/zoom.png
