@@ -210,16 +210,27 @@ TEST(Render, ColourModeChangesTakeEffectWithTheNextRender)
 TEST(Render, EverySampleReadsTheCurrentValues)
 {
     constexpr ViewRect kLater = {-0.9, -0.6, 0.1, 0.3};
-    Rig r({320, 200, 320, 200, 0}, kInitialView, 256, 2000);
+    constexpr int cx = 320, cy = 200;
+    Rig r({cx, cy, cx, cy, 0}, kInitialView, 256, 2000);
     r.start();
     ASSERT_TRUE(r.waitForSamples(20));
     DosEnterCritSec();
-    EXPECT_LT(r.samplesOfLatestRender(), rig::samplesOfFullRender(320, 200) - 320 * 200);
+    const unsigned long changedAt = r.samplesOfLatestRender();
     r.params().view = kLater;
     r.params().maxIterations = 700;
     DosExitCritSec();
     ASSERT_TRUE(r.waitForCompletions(1));
-    EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(320, 200, kLater, 256, 700), 320), "");
+
+    // The last pass sets every pel in raster order, bottom row first. Its
+    // samples drawn before the change (none, unless the render had got that
+    // far by the time the lock was ours) keep the old values; all later ones
+    // read the new.
+    const unsigned long lastPassStart = rig::samplesOfFullRender(cx, cy) - cx * cy;
+    const std::size_t old = changedAt > lastPassStart ? std::size_t(changedAt - lastPassStart) : 0;
+    Pixels expected = rig::referenceImage(cx, cy, kLater, 256, 700);
+    const Pixels before = rig::referenceImage(cx, cy, kInitialView, 256, 2000);
+    std::copy(before.begin(), before.begin() + std::ptrdiff_t(old), expected.begin());
+    EXPECT_EQ(rig::firstDifference(r.bitmap(), expected, cx), "");
 }
 
 // A size change during a render: later band copies use the new size.
