@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <functional>
 
-#include "host/dialog.h"
+#include "port/port.h"
 #include "pm/res/resource.h"
 #include "resources/encode.h"
 #include "support.h"
@@ -19,8 +19,8 @@ namespace {
 
 using dlgtest::DialogTest;
 using dlgtest::kStillOpen;
-using pm::win::DialogUnits;
-namespace script = pm::win::script;
+using pm::host::DialogUnits;
+namespace script = support::script;
 
 constexpr ULONG kFrame = WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
 constexpr ULONG kLabel = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT;
@@ -162,12 +162,12 @@ TEST_F(Manager, PlacesTheFrameAndControlsInDialogUnits)
     QRect shown, label, ok, entry;
     QPoint ownerBottomLeft;
     script::call([&](HWND dlg) {
-        QWidget* w = pm::host::dialogWidget(dlg);
+        QWidget* w = support::widgetOf(dlg);
         shown = w->geometry();
-        label = pm::host::controlWidget(WinWindowFromID(dlg, 0xFFFF))->geometry();
-        ok = pm::host::controlWidget(WinWindowFromID(dlg, DID_OK))->geometry();
-        entry = pm::host::controlWidget(WinWindowFromID(dlg, kEntryA))->geometry();
-        QWidget* owner = pm::host::clientWidget(client);
+        label = support::widgetOf(WinWindowFromID(dlg, 0xFFFF))->geometry();
+        ok = support::widgetOf(WinWindowFromID(dlg, DID_OK))->geometry();
+        entry = support::widgetOf(WinWindowFromID(dlg, kEntryA))->geometry();
+        QWidget* owner = support::widgetOf(client);
         ownerBottomLeft = owner->mapToGlobal(QPoint(0, owner->height()));
     });
     script::key(VK_ESC);
@@ -190,7 +190,7 @@ TEST_F(Manager, KeepsTheFrameOnTheScreen)
 {
     QRect shown, screen;
     script::call([&](HWND dlg) {
-        QWidget* w = pm::host::dialogWidget(dlg);
+        QWidget* w = support::widgetOf(dlg);
         shown = w->geometry();
         screen = w->screen()->availableGeometry();
     });
@@ -203,8 +203,8 @@ TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
 {
     bool shown = false, above = false, frameless = false, ownerBlocked = false, menuBlocked = false;
     script::call([&](HWND dlg) {
-        QWidget* w = pm::host::dialogWidget(dlg);
-        QWidget* owner = pm::host::clientWidget(client);
+        QWidget* w = support::widgetOf(dlg);
+        QWidget* owner = support::widgetOf(client);
         auto* window = qobject_cast<QMainWindow*>(owner->window());
         shown = w->isVisible() && w->isEnabled();
         above = w->parentWidget() == window && w->isWindow();
@@ -219,17 +219,17 @@ TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
     // The owner's procedure records what reaches it meanwhile.
     static std::vector<USHORT> ownerSeen;
     ownerSeen.clear();
-    pm::win::find(client)->proc = [](HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+    WinSubclassWindow(client, [](HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
         ownerSeen.push_back(msg);
         return dlgtest::OwnerWndProc(hwnd, msg, mp1, mp2);
-    };
+    });
     EXPECT_EQ(run(), 200);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(above);
     EXPECT_TRUE(frameless);
     EXPECT_TRUE(ownerBlocked);
     EXPECT_TRUE(menuBlocked);
-    EXPECT_TRUE(pm::host::clientWidget(client)->isEnabled());
+    EXPECT_TRUE(support::widgetOf(client)->isEnabled());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_USER + 5), ownerSeen.end());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_PAINT), ownerSeen.end());
 }
@@ -272,8 +272,8 @@ TEST_F(Manager, FocusGoesToTheFirstTabStopUnlessTheProcedureSetIt)
         script::call([&](HWND dlg) {
             focus = focusOf(dlg);
             expected = WinWindowFromID(dlg, c.expected);
-            hostFocus = pm::host::dialogWidget(dlg)->focusWidget();
-            expectedWidget = pm::host::controlWidget(expected);
+            hostFocus = support::widgetOf(dlg)->focusWidget();
+            expectedWidget = support::widgetOf(expected);
         });
         script::key(VK_ESC);
         EXPECT_EQ(run(), 200);
@@ -286,8 +286,7 @@ TEST_F(Manager, TabCyclesOverTabStopsInTemplateOrder)
 {
     std::vector<USHORT> order;
     auto note = [&](HWND dlg) {
-        const auto w = pm::win::find(focusOf(dlg));
-        order.push_back(w ? w->id : 0);
+        order.push_back(WinQueryWindowUShort(focusOf(dlg), QWS_ID));
     };
     for (int i = 0; i < 6; ++i) {
         script::key(VK_TAB);
@@ -402,7 +401,7 @@ TEST_F(Manager, EscapeAndEnterWorkWithoutAnyControlToFocus)
 
 TEST_F(Manager, AHostCloseRequestActsAsEscape)
 {
-    script::call([](HWND dlg) { pm::host::dialogWidget(dlg)->close(); });
+    script::call([](HWND dlg) { support::widgetOf(dlg)->close(); });
     EXPECT_EQ(run(), 200);
     EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(DID_CANCEL)}}));
 }
@@ -413,7 +412,7 @@ TEST_F(Manager, PushButtonClicksSendTheirIds)
     script::call([&](HWND dlg) {
         for (USHORT id : {USHORT(DID_OK), USHORT(DID_CANCEL), kApply})
             defaults.push_back(
-                qobject_cast<QPushButton*>(pm::host::controlWidget(WinWindowFromID(dlg, id)))->isDefault());
+                qobject_cast<QPushButton*>(support::widgetOf(WinWindowFromID(dlg, id)))->isDefault());
     });
     script::click(kApply);
     script::click(DID_OK);
@@ -503,7 +502,7 @@ TEST_F(Manager, TextCrossesInCodePage437)
     script::type("\x84");  // a-umlaut, typed
     script::call([&](HWND dlg) {
         typed = itemText(dlg, kEntryA);
-        auto* edit = qobject_cast<QLineEdit*>(pm::host::controlWidget(WinWindowFromID(dlg, kEntryA)));
+        auto* edit = qobject_cast<QLineEdit*>(support::widgetOf(WinWindowFromID(dlg, kEntryA)));
         edit->setFocus();
         // A character the code page lacks is refused.
         QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)));
@@ -564,7 +563,7 @@ TEST_F(Manager, ClosingTheMainWindowDuringTheDialogEndsTheProgram)
 {
     // The frame's close button asks the client, whose default processing
     // of WM_CLOSE posts WM_QUIT.
-    script::call([this](HWND) { pm::host::clientWidget(client)->window()->close(); });
+    script::call([this](HWND) { support::widgetOf(client)->window()->close(); });
     EXPECT_EQ(run(), 0);
     expectLoopEndsAtOnce();
 }
@@ -597,7 +596,7 @@ TEST_F(Manager, LeavesNothingBehind)
     EXPECT_EQ(run(), 200);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
-    EXPECT_EQ(pm::win::activeDialog(), nullptr);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
 }
 
 }  // namespace

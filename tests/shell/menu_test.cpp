@@ -7,14 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "gpi/ps.h"
 #include "viewer.h"
-#include "win/dialog.h"
 
 namespace {
 
 using namespace viewer;
-namespace script = pm::win::script;
+namespace script = support::script;
 
 const MRESULT D = kDefaultResult;
 
@@ -165,7 +163,7 @@ TEST_F(Menu, ColourChoiceReachesTheNextRender)
         return c.renders > before.renders && c.samples > c.renderStartSamples + 150;
     }));
     DosEnterCritSec();
-    const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(renderParams.hpsMemory);
+    const pm::gpi::Surface* bitmap = support::surfaceOf(renderParams.hpsMemory);
     long black = 0, white = 0, other = 0;
     for (LONG i = 0; i < bitmap->cx * bitmap->cy; ++i) {
         const std::uint32_t p = bitmap->bits[i];
@@ -189,14 +187,14 @@ TEST_F(Menu, ZeroIterationsRefusedWithTheDialogStillOpen)
     script::key(VK_NEWLINE);
     script::call([](HWND dlg) {
         EXPECT_EQ(boxes, std::vector<std::string>{"Zero Iterations?  Get real!"});
-        EXPECT_EQ(pm::win::activeDialog(), pm::win::findDialog(dlg));
-        EXPECT_NE(pm::win::findDialog(dlg), nullptr);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), dlg);
+        EXPECT_TRUE(WinIsWindow(0, dlg));
         EXPECT_EQ(renderParams.maxIterations, 65535);
     });
     script::click(DID_CANCEL);
     ASSERT_TRUE(Command(IDM_ITERATIONS));
     EXPECT_TRUE(script::empty());
-    EXPECT_EQ(pm::win::activeDialog(), nullptr);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
     EXPECT_EQ(renderParams.maxIterations, 65535);
     ASSERT_TRUE(WaitForSamples(Counters().samples + 50));
     EXPECT_EQ(Counters().renders, before.renders);
@@ -244,7 +242,7 @@ TEST_F(Menu, AboutLetsTheRenderFinishBehindIt)
     ASSERT_TRUE(RunThrough(WM_COMMAND));
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(script::empty());
-    EXPECT_EQ(pm::win::activeDialog(), nullptr);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.front(), (Step{WM_COMMAND, kHandled, nullptr, 0}));
     EXPECT_EQ(Completions(), 1);

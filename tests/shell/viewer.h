@@ -18,12 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/host.h"
 #include "pm/process.h"
 #include "render/thread.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
-#include "win/window.h"
+#include "tests/support/support.h"
 
 namespace viewer {
 
@@ -186,13 +185,13 @@ protected:
         boxes.clear();
         recorded.clear();
         defaultCalls.clear();
-        pm::host::setMessageBoxAnswer(RecordBox);
-        pm::win::defWindowProcHook = DefaultHook;
+        support::answerMessageBoxes(RecordBox);
+        support::watchDefaultProcessing(DefaultHook);
     }
     void TearDown() override
     {
-        pm::win::defWindowProcHook = nullptr;
-        pm::host::setMessageBoxAnswer(nullptr);
+        support::watchDefaultProcessing(nullptr);
+        support::answerMessageBoxes(nullptr);
     }
 
     // Opens the viewer with the first render held back until the limit is

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "gpi/ps.h"
 #include "viewer.h"
 
 namespace {
@@ -139,7 +138,7 @@ TEST_F(Zoom, MessageSequences)
         recorded.clear();
         Play(c.inputs);
         EXPECT_EQ(recorded, c.expected);
-        EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+        EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
         if (c.zooms) {
             // The anchor is the first double-click's point.
             EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 100}, ptlCurrent)));
@@ -166,7 +165,7 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(100, 100));
     ASSERT_TRUE(Settle());
     ASSERT_EQ(fTracking, 1);
-    EXPECT_EQ(pm::win::capture(), client);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
     const ViewRect view = renderParams.view;
     const RenderCounters before = Counters();
     recorded.clear();
@@ -183,7 +182,7 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 100}, POINTL{200, 160})));
     EXPECT_EQ(ptlAnchor.x, 200);
     EXPECT_EQ(ptlAnchor.y, 160);
-    EXPECT_EQ(pm::win::capture(), client);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
     // The new selection holds the render back; the restart waits for it.
     EXPECT_EQ(renderParams.restartRequested.load(), 1);
     EXPECT_EQ(Counters().renders, before.renders);
@@ -195,7 +194,7 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     ASSERT_TRUE(Settle());
     const std::vector<Step> keys = {{WM_CHAR, kHandled, nullptr, 0}, {WM_CHAR, kHandled, nullptr, 0}};
     EXPECT_EQ(recorded, keys);
-    EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
     EXPECT_TRUE(WaitForRenders(before.renders));
     CloseAndRunOut();
 }
@@ -293,7 +292,7 @@ TEST_F(Zoom, CaptureBringsThePressOutsideTheClient)
     EXPECT_EQ(ptlCurrent.x, corner.x);
     EXPECT_EQ(ptlCurrent.y, corner.y);
     EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 80}, corner)));
-    EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
     CloseAndRunOut();
 }
 
@@ -301,7 +300,7 @@ TEST_F(Zoom, CaptureBringsThePressOutsideTheClient)
 std::vector<std::uint32_t> ImageArea()
 {
     DosEnterCritSec();
-    const pm::gpi::Surface* s = pm::gpi::surfaceOf(renderParams.hpsWindow);
+    const pm::gpi::Surface* s = support::surfaceOf(renderParams.hpsWindow);
     const LONG rows = renderParams.cyClient - renderParams.cyStatusLine;
     std::vector<std::uint32_t> pixels(s->bits, s->bits + rows * s->cx);
     DosExitCritSec();
@@ -362,7 +361,7 @@ Drawn DrawExpected(const std::string& text)
     scratch.bits = bits.data();
     scratch.cx = renderParams.cxClient;
     scratch.cy = renderParams.cyClient;
-    const HDC hdc = pm::gpi::openSurfaceDC(&scratch);
+    const HDC hdc = support::openSurfaceDC(&scratch);
     SIZEL sizl = {0, 0};
     const HPS hps = GpiCreatePS(hab, hdc, &sizl, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
     GpiSetBackMix(hps, BM_OVERPAINT);
@@ -380,7 +379,7 @@ Drawn DrawExpected(const std::string& text)
 long CellMismatches(const Drawn& expected)
 {
     DosEnterCritSec();
-    const pm::gpi::Surface* s = pm::gpi::surfaceOf(renderParams.hpsWindow);
+    const pm::gpi::Surface* s = support::surfaceOf(renderParams.hpsWindow);
     long mismatches = 0;
     for (LONG y = expected.cells.yBottom; y < expected.cells.yTop; ++y)
         for (LONG x = expected.cells.xLeft; x < expected.cells.xRight; ++x)
@@ -436,7 +435,7 @@ TEST_F(Zoom, PointerReadout)
 TEST(ZoomClose, ClosingDuringASelectionWithARenderUnderWayEndsTheProgram)
 {
     boxes.clear();
-    pm::host::setMessageBoxAnswer(RecordBox);
+    support::answerMessageBoxes(RecordBox);
     static int argc = 1;
     static char name[] = "zoom_test";
     static char* argv[] = {name, nullptr};
@@ -468,7 +467,7 @@ TEST(ZoomClose, ClosingDuringASelectionWithARenderUnderWayEndsTheProgram)
     EXPECT_EQ(fTracking, 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(RenderThreadEnded(tidRender));
-    pm::host::setMessageBoxAnswer(nullptr);
+    support::answerMessageBoxes(nullptr);
 }
 
 }  // namespace

@@ -16,9 +16,34 @@
 
 #include "host/frame.h"
 #include "pm/gpi.h"
+#include "pm/res/resource.h"
 #include "pm/win.h"
+#include "resources/encode.h"
 
 namespace {
+
+// The frames' own resources, id 1: a menu bar of one pull-down and an icon.
+constexpr USHORT kResources = 1;
+constexpr rc::MenuItem kFileMenu[] = {
+    {MIS_TEXT, 0, 10, "~Open..."},
+    {MIS_TEXT, 0, 11, "Sa~ve"},
+    {MIS_TEXT, 0, 12, "~Print..."},
+    {MIS_SEPARATOR, MIA_DISABLED, rc::kNoId, nullptr},
+    {MIS_TEXT, 0, 13, "~Quit"},
+};
+constexpr rc::MenuItem kMenuBar[] = {
+    {MIS_TEXT | MIS_SUBMENU, 0, rc::kNoId, "~File", kFileMenu},
+};
+constexpr const char* kIconRows[8] = {
+    "        ", " ###### ", " #....# ", " #.##.# ", " #.##.# ", " #....# ", " ###### ", "        ",
+};
+constexpr auto kMenuBytes = rc::encodeMenu<rc::menuSize(kMenuBar)>(kMenuBar);
+constexpr auto kIconBytes = rc::encodeIcon(kIconRows);
+constexpr pm::res::Resource kTable[] = {
+    {RT_POINTER, kResources, kIconBytes},
+    {RT_MENU, kResources, kMenuBytes},
+};
+[[maybe_unused]] const bool bound = (pm::res::bindProgramResources(kTable), true);
 
 struct Received {
     USHORT msg;
@@ -175,7 +200,8 @@ TEST_F(Frame, HasTheHostsDecorationsMenuAndIcon)
 {
     create();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zorvinte"));
+    // No title given: the frame shows its client's class.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Recording"));
     EXPECT_FALSE(window->windowIcon().isNull());
     const Qt::WindowFlags f = window->windowFlags();
     for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
@@ -188,12 +214,12 @@ TEST_F(Frame, HasTheHostsDecorationsMenuAndIcon)
 
     const QList<QAction*> bar = window->menuBar()->actions();
     ASSERT_EQ(bar.size(), 1);
-    EXPECT_EQ(bar[0]->text(), QStringLiteral("&Options"));
-    QMenu* options = bar[0]->menu();
-    ASSERT_NE(options, nullptr);
-    const QList<QAction*> items = options->actions();
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("&File"));
+    QMenu* file = bar[0]->menu();
+    ASSERT_NE(file, nullptr);
+    const QList<QAction*> items = file->actions();
     ASSERT_EQ(items.size(), 5);
-    const char* texts[] = {"&Coordinates...", "Co&lors...", "&Iterations...", "", "&About..."};
+    const char* texts[] = {"&Open...", "Sa&ve", "&Print...", "", "&Quit"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(items[i]->text(), QString::fromLatin1(texts[i])) << i;
         EXPECT_EQ(items[i]->isSeparator(), i == 3) << i;
@@ -218,10 +244,10 @@ TEST_F(Frame, MenuItemsSendTheirIdToTheClient)
 TEST_F(Frame, AltAndTheMnemonicOpenTheMenu)
 {
     create();
-    QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::AltModifier);
-    QMenu* options = window->menuBar()->actions()[0]->menu();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return options->isVisible(); }, 5000));
-    options->hide();
+    QTest::keyClick(window->windowHandle(), Qt::Key_F, Qt::AltModifier);
+    QMenu* file = window->menuBar()->actions()[0]->menu();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+    file->hide();
 }
 
 TEST_F(Frame, RefusedCreationGivesNoFrame)

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/host.h"
+#include "port/port.h"
 #include "pm/win.h"
 
 namespace {
