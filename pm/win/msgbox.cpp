@@ -70,11 +70,13 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
     const HWND near = nativeAncestor(owner, {Native::Client, Native::Frame});
     if (auto w = find(box))
         w->native = Native::MessageBox;
+    // Waiting for the answer before the box shows: a host may answer at once.
+    pending().emplace_back(box, &answer);
     if (!host::showMessageBox(box, near, shown, caption != nullptr ? caption : "", style)) {
+        std::erase(pending(), std::make_pair(box, &answer));
         WinDestroyWindow(box);
         return MBID_ERROR;
     }
-    pending().emplace_back(box, &answer);
     // Closing the program while the box is up ends the box, then the
     // program's loop: the answer stays the one the box would give to OK.
     runModal(box, layer::ModalKind::MessageBox, [&] { return answer.given; });

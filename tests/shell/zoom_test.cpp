@@ -334,9 +334,14 @@ TEST_F(Zoom, SelectionHoldsTheRenderUntilItEnds)
             Play({{WM_BUTTON1DOWN, 240, 130}});
             EXPECT_TRUE(WaitForRenders(held.renders));
         } else {
+            // The key ends the selection and so frees the render, which could
+            // copy a band before the image is read back: the test holds the
+            // lock of its own across the end.
+            DosEnterCritSec();
             Play({{WM_CHAR, 0, 0, KC_CHAR, ' ', 0}});
             // Every inversion was undone and nothing else drew meanwhile.
             EXPECT_TRUE(image == ImageArea());
+            DosExitCritSec();
             // The same render goes on where it was held.
             ASSERT_TRUE(WaitForSamples(held.samples + 100));
             EXPECT_EQ(Counters().renders, held.renders);
