@@ -211,8 +211,19 @@ double median(std::vector<double> v)
 
 std::atomic<int> completions{0};
 constexpr USHORT kSentinel = WM_USER + 2;
-// An object window for the loop's own marker.
+// An object window for the loop's own marker, which may also be dispatched
+// by the completion box's loop.
 HWND marker = 0;
+bool markerSeen = false;
+
+MRESULT MarkerWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == kSentinel) {
+        markerSeen = true;
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 // The viewer on the headless host with a bitmap of cx x cy below a status
 // line of 16 rows, as window creation sets it up, its render thread at the
@@ -227,7 +238,7 @@ void setUp(SHORT cx, SHORT cy)
     });
     HWND client = 0;
     OpenViewer(&client);
-    WinRegisterClass(hab, "BenchMarker", WinDefWindowProc, 0, 0);
+    WinRegisterClass(hab, "BenchMarker", MarkerWndProc, 0, 0);
     marker = WinCreateWindow(HWND_OBJECT, "BenchMarker", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
 }
 
@@ -294,8 +305,9 @@ LockFigures lockWhileRendering(SHORT cx, SHORT cy, USHORT limit)
         ++f.entries;
         // The main thread's own work between its entries: its messages.
         // A message of our own marks the end of what is queued.
+        markerSeen = false;
         WinPostMsg(marker, kSentinel, nullptr, nullptr);
-        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0) && qmsg.msg != kSentinel)
+        while (!markerSeen && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
             WinDispatchMsg(hab, &qmsg);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
