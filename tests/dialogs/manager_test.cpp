@@ -14,6 +14,7 @@
 #include "pm/res/resource.h"
 #include "resources/encode.h"
 #include "support.h"
+#include "tests/support/sequence.h"
 
 namespace {
 
@@ -73,14 +74,14 @@ constexpr pm::res::Resource kTable[] = {
     {RT_DIALOG, IDD_TRUNCATED, kTruncated},
 };
 
-struct Seen {
-    USHORT msg;
-    ULONG mp1;
-    bool operator==(const Seen&) const = default;
-};
-void PrintTo(const Seen& s, std::ostream* os) { *os << std::hex << "{0x" << s.msg << ", 0x" << s.mp1 << "}"; }
+using support::Follows;
+using Steps = std::vector<support::Step>;
 
-std::vector<Seen> seen;
+support::Recorder<support::Message> seen;
+// What the dialog saw besides its commands and notifications.
+const std::function<bool(const support::Message&)> notAnAction = [](const support::Message& m) {
+    return m.msg != WM_COMMAND && m.msg != WM_CONTROL;
+};
 void* initParam = nullptr;
 std::function<MRESULT(HWND)> onInit;
 
@@ -89,7 +90,7 @@ std::function<MRESULT(HWND)> onInit;
 MRESULT FormDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg != WM_PAINT && msg != WM_CHAR)
-        seen.push_back({msg, LONGFROMMP(mp1)});
+        support::record(seen, hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_INITDLG:
         initParam = PVOIDFROMMP(mp2);
@@ -142,14 +143,11 @@ protected:
     }
     EXPECT_EQ(qmsg.msg, WM_QUIT);
     }
-    // The commands and notifications the dialog saw, in order.
-    static std::vector<Seen> actions()
+    // Whether the commands and notifications the dialog saw are these, in
+    // order.
+    static ::testing::AssertionResult Acted(const Steps& actions)
     {
-        std::vector<Seen> a;
-        for (const Seen& s : seen)
-            if (s.msg == WM_COMMAND || s.msg == WM_CONTROL)
-                a.push_back(s);
-        return a;
+        return Follows(seen.steps(), actions, notAnAction);
     }
     std::span<const pm::res::Resource> previous;
 };
@@ -240,10 +238,11 @@ TEST_F(Manager, InitDlgCarriesTheParameterAndTheProcedureSeesNoCreate)
     script::key(VK_ESC);
     EXPECT_EQ(run(IDD_FORM, &data), 200);
     EXPECT_EQ(initParam, &data);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().msg, WM_INITDLG);
-    EXPECT_EQ(seen.back().msg, WM_DESTROY);
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.msg == WM_CREATE; }), 0);
+    const std::vector<support::Message> all = seen.steps();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().msg, WM_INITDLG);
+    EXPECT_EQ(all.back().msg, WM_DESTROY);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const support::Message& m) { return m.msg == WM_CREATE; }), 0);
 }
 
 TEST_F(Manager, FocusGoesToTheFirstTabStopUnlessTheProcedureSetIt)
@@ -337,7 +336,7 @@ TEST_F(Manager, ArrowKeysMoveTheCheckWithinTheGroupAndNotify)
     script::key(VK_ESC);
     EXPECT_EQ(run(), 200);
     EXPECT_EQ(checks, (std::vector<std::vector<bool>>{{false, false, true}, {true, false, false}, {false, false, true}}));
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_CONTROL, control(kThree)},
+    EXPECT_TRUE(Acted(Steps{{WM_CONTROL, control(kThree)},
                                             {WM_CONTROL, control(kOne)},
                                             {WM_CONTROL, control(kThree)},
                                             {WM_COMMAND, command(DID_CANCEL)}}));
@@ -355,7 +354,7 @@ TEST_F(Manager, AClickChecksOneRadioButtonOfTheGroupAndNotifies)
     EXPECT_EQ(run(), 200);
     EXPECT_EQ(afterTwo, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(afterTwoAgain, afterTwo);
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_CONTROL, control(kTwo)},
+    EXPECT_TRUE(Acted(Steps{{WM_CONTROL, control(kTwo)},
                                             {WM_CONTROL, control(kTwo)},
                                             {WM_COMMAND, command(DID_CANCEL)}}));
 }
@@ -366,7 +365,7 @@ TEST_F(Manager, EnterPressesTheDefaultOrFocusedButtonAndEscapeCancels)
         const char* name;
         std::vector<USHORT> keys;
         USHORT result;
-        std::vector<Seen> actions;
+        Steps actions;
     };
     const Case cases[] = {
         {"Enter in a field", {VK_NEWLINE}, 100, {{WM_COMMAND, command(DID_OK)}}},
@@ -387,7 +386,7 @@ TEST_F(Manager, EnterPressesTheDefaultOrFocusedButtonAndEscapeCancels)
         for (USHORT k : c.keys)
             script::key(k);
         EXPECT_EQ(run(), c.result);
-        EXPECT_EQ(actions(), c.actions);
+        EXPECT_TRUE(Acted(c.actions));
     }
 }
 
@@ -396,14 +395,14 @@ TEST_F(Manager, EscapeAndEnterWorkWithoutAnyControlToFocus)
     script::key(VK_NEWLINE);  // no button: nothing
     script::key(VK_ESC);
     EXPECT_EQ(DialogTest::run(FormDlgProc, IDD_BARE, nullptr), 200);
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(DID_CANCEL)}}));
+    EXPECT_TRUE(Acted(Steps{{WM_COMMAND, command(DID_CANCEL)}}));
 }
 
 TEST_F(Manager, AHostCloseRequestActsAsEscape)
 {
     script::call([](HWND dlg) { support::widgetOf(dlg)->close(); });
     EXPECT_EQ(run(), 200);
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(DID_CANCEL)}}));
+    EXPECT_TRUE(Acted(Steps{{WM_COMMAND, command(DID_CANCEL)}}));
 }
 
 TEST_F(Manager, PushButtonClicksSendTheirIds)
@@ -418,7 +417,7 @@ TEST_F(Manager, PushButtonClicksSendTheirIds)
     script::click(DID_OK);
     EXPECT_EQ(run(), 100);
     EXPECT_EQ(defaults, (std::vector<bool>{true, false, false}));
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_OK)}}));
+    EXPECT_TRUE(Acted(Steps{{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_OK)}}));
 }
 
 TEST_F(Manager, QueryDlgItemTextTruncatesToTheBuffer)
@@ -554,7 +553,7 @@ TEST_F(Manager, AQuitDuringTheDialogEndsItAndThenTheProgramsLoop)
 {
     script::call([](HWND) { WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr); });
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(actions(), std::vector<Seen>{});
+    EXPECT_TRUE(Acted(Steps{}));
     // The program's own loop ends too, at once.
     expectLoopEndsAtOnce();
 }
@@ -573,7 +572,7 @@ TEST_F(Manager, AMissingOrMalformedTemplateGivesAnError)
     for (USHORT id : {USHORT(999), IDD_GARBAGE, IDD_TRUNCATED}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(DialogTest::run(FormDlgProc, id, nullptr), DID_ERROR);
-        EXPECT_TRUE(seen.empty());
+        EXPECT_TRUE(seen.steps().empty());
     }
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, nullptr, 0, IDD_FORM, nullptr), DID_ERROR);
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, FormDlgProc, 7, IDD_FORM, nullptr), DID_ERROR);

@@ -83,7 +83,7 @@ TEST_F(Menu, OkRestartsTheRenderEvenWithoutEdits)
         script::click(DID_OK);
         ASSERT_TRUE(Command(d.command));
         EXPECT_TRUE(script::empty());
-        EXPECT_EQ(recorded, (std::vector<Step>{{WM_COMMAND, kHandled, nullptr, 0}}));
+        EXPECT_TRUE(support::Follows(recorded.steps(), std::vector<Step>{{WM_COMMAND, kHandled, nullptr, 0}}));
         EXPECT_TRUE(Same(Current(), values));
         EXPECT_TRUE(WaitForRenders(before.renders));
     }
@@ -92,7 +92,8 @@ TEST_F(Menu, OkRestartsTheRenderEvenWithoutEdits)
     recorded.clear();
     ASSERT_TRUE(Command(99));
     ASSERT_TRUE(Command(IDM_COORDINATES - 1));
-    EXPECT_EQ(recorded, (std::vector<Step>{{WM_COMMAND, kPassedOn, D, 0}, {WM_COMMAND, kPassedOn, D, 0}}));
+    EXPECT_TRUE(support::Follows(recorded.steps(),
+                                 std::vector<Step>{{WM_COMMAND, kPassedOn, D, 0}, {WM_COMMAND, kPassedOn, D, 0}}));
     CloseAndRunOut();
 }
 
@@ -243,8 +244,8 @@ TEST_F(Menu, AboutLetsTheRenderFinishBehindIt)
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(script::empty());
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
-    ASSERT_FALSE(recorded.empty());
-    EXPECT_EQ(recorded.front(), (Step{WM_COMMAND, kHandled, nullptr, 0}));
+    ASSERT_FALSE(recorded.steps().empty());
+    EXPECT_EQ(recorded.steps().front(), (Step{WM_COMMAND, kHandled, nullptr, 0}));
     EXPECT_EQ(Completions(), 1);
     // Nothing restarted: one render in all.
     EXPECT_EQ(Counters().renders, 1u);

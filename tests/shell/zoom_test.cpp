@@ -137,7 +137,7 @@ TEST_F(Zoom, MessageSequences)
         const ViewRect view = renderParams.view;
         recorded.clear();
         Play(c.inputs);
-        EXPECT_EQ(recorded, c.expected);
+        EXPECT_TRUE(support::Follows(recorded.steps(), c.expected));
         EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
         if (c.zooms) {
             // The anchor is the first double-click's point.
@@ -171,14 +171,13 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     recorded.clear();
     QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(200, 160));
     ASSERT_TRUE(Settle());
-    std::erase_if(recorded, [](const Step& s) { return s.msg == WM_MOUSEMOVE; });
     const std::vector<Step> expected = {
         {WM_BUTTON1DOWN, kPassedOn, D, 0},
         {WM_BUTTON1UP, kPassedOn, D, 0},
         {WM_BUTTON1DBLCLK, kPassedOn, D, 1},
         {WM_BUTTON1UP, kPassedOn, D, 1},
     };
-    EXPECT_EQ(recorded, expected);
+    EXPECT_TRUE(support::Follows(recorded.steps(), expected, kMoves));
     EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 100}, POINTL{200, 160})));
     EXPECT_EQ(ptlAnchor.x, 200);
     EXPECT_EQ(ptlAnchor.y, 160);
@@ -193,7 +192,7 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(Settle());
     const std::vector<Step> keys = {{WM_CHAR, kHandled, nullptr, 0}, {WM_CHAR, kHandled, nullptr, 0}};
-    EXPECT_EQ(recorded, keys);
+    EXPECT_TRUE(support::Follows(recorded.steps(), keys));
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
     EXPECT_TRUE(WaitForRenders(before.renders));
     CloseAndRunOut();
@@ -286,9 +285,8 @@ TEST_F(Zoom, CaptureBringsThePressOutsideTheClient)
     QTest::mousePress(window, Qt::LeftButton, {}, outside);
     QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
     ASSERT_TRUE(Settle());
-    std::erase_if(recorded, [](const Step& s) { return s.msg == WM_MOUSEMOVE; });
     const std::vector<Step> expected = {{WM_BUTTON1DOWN, kPassedOn, D, 0}, {WM_BUTTON1UP, kPassedOn, D, 0}};
-    EXPECT_EQ(recorded, expected);
+    EXPECT_TRUE(support::Follows(recorded.steps(), expected, kMoves));
     EXPECT_EQ(ptlCurrent.x, corner.x);
     EXPECT_EQ(ptlCurrent.y, corner.y);
     EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 80}, corner)));
