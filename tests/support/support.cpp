@@ -156,15 +156,12 @@ void runStep(HWND dlg, Step& step)
                 }
             } else if constexpr (std::is_same_v<T, TextStep>) {
                 for (char c : s.text) {
-                    // A key may move the focus: each character finds it anew.
-                    const HWND now = WinQueryFocus(HWND_DESKTOP);
-                    QWidget* target = widgetOf(now != 0 ? now : dlg);
-                    if (target == nullptr)
+                    if (keyTarget == nullptr)
                         return;
                     const QString text = pm::host::fromCp437(std::string_view(&c, 1));
                     const QChar ch = text.at(0);
                     const int key = ch.unicode() < 0x80 ? static_cast<int>(ch.toUpper().unicode()) : Qt::Key_unknown;
-                    sendKeyEvents(target, key, Qt::NoModifier, text);
+                    sendKeyEvents(keyTarget, key, Qt::NoModifier, text);
                 }
             } else if constexpr (std::is_same_v<T, ClickStep>) {
                 QWidget* target = widgetOf(WinWindowFromID(dlg, s.id));

@@ -16,7 +16,7 @@
 
 #include "host/frame.h"
 #include "pm/gpi.h"
-#include "pm/res/resource.h"
+#include "res/resource.h"
 #include "pm/win.h"
 #include "resources/encode.h"
 #include "tests/support/sequence.h"
