@@ -1,41 +1,28 @@
-// zorvinte-demo: renders the start view headless with the real render thread
-// and its handshake, then tells what it did and shows a small thumbnail.
+// zorvinte-demo: runs the viewer on the headless host until its start view
+// is completed, then tells what it did and shows a small thumbnail.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "pm/dos.h"
-#include "pm/gpi.h"
-#include "pm/gpi/surface.h"
-#include "pm/process.h"
+#include "pm/headless.h"
 #include "pm/win.h"
 #include "render/params.h"
 #include "render/thread.h"
+#include "shell/shell.h"
 
 namespace {
 
 constexpr SHORT kWidth = 640;
 constexpr SHORT kHeight = 400;
-constexpr ULONG kPsOptions = PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC;
-constexpr char kClass[] = "ZorvinteDemo";
 
-RenderParams params{};
-alignas(16) char renderStack[8192];
-// The client window's stand-in: it receives the band copies.
-std::uint32_t windowBits[kWidth * kHeight];
+// The client window's pixels when the image was completed.
+std::vector<std::uint32_t> windowBits;
 
 std::chrono::steady_clock::time_point started;
 std::chrono::steady_clock::duration elapsed;
-
-MRESULT DemoWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == WM_IMAGECOMPLETE) {
-        elapsed = std::chrono::steady_clock::now() - started;
-        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
-        return nullptr;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
 
 void printThumbnail(int columns, int rows)
 {
@@ -61,59 +48,42 @@ void printThumbnail(int columns, int rows)
 
 int main()
 {
-    const HAB hab = WinInitialize(0);
-    const HMQ hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, kClass, DemoWndProc, 0, 0);
-    const HWND hwnd = WinCreateWindow(HWND_OBJECT, kClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    // The viewer on a headless display whose full-screen client area is the
+    // demo's size, with no title bar, menu bar or status line to take off.
+    pm::headless::configure(pm::headless::plainDisplay(kWidth, kHeight, 0));
+    // The completion notice ends the demo.
+    pm::headless::watchMessageBoxes([](PCSZ text, PCSZ, USHORT) -> USHORT {
+        if (std::strcmp(text, "The image is completed.") == 0) {
+            elapsed = std::chrono::steady_clock::now() - started;
+            windowBits = pm::headless::pixels(renderParams.hwndClient).bits;
+            WinPostMsg(renderParams.hwndClient, WM_CLOSE, nullptr, nullptr);
+        }
+        return MBID_OK;
+    });
 
-    pm::gpi::Surface window{windowBits, kWidth, kHeight, nullptr};
-    SIZEL page{0, 0};
-    const HDC hdcWindow = pm::gpi::openSurfaceDC(&window);
-    const HDC hdcMemory = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
-    params.hpsWindow = GpiCreatePS(hab, hdcWindow, &page, kPsOptions);
-    params.hpsMemory = GpiCreatePS(hab, hdcMemory, &page, kPsOptions);
-    LONG formats[2] = {1, 32};
-    GpiQueryDeviceBitmapFormats(params.hpsWindow, 2, formats);
-    BITMAPINFOHEADER header{12, kWidth, kHeight, USHORT(formats[0]), USHORT(formats[1])};
-    const HBITMAP hbmImage = GpiCreateBitmap(params.hpsMemory, &header, 0, nullptr, nullptr);
-    if (hbmImage == NULLHANDLE) {
-        std::fprintf(stderr, "zorvinte-demo: could not create the %d x %d bitmap\n", kWidth, kHeight);
-        return 1;
-    }
-    GpiSetBitmap(params.hpsMemory, hbmImage);
-    GpiErase(params.hpsMemory);
-
-    params.view = kInitialView;
-    params.colors = {1, 1, 256};
-    params.restartRequested = 1;
-    params.terminateRequested = 0;
-    params.maxIterations = kInitialIterations;
-    params.hwndClient = hwnd;
-    params.cxBitmap = kWidth;
-    params.cyBitmap = kHeight;
-    params.cxClient = kWidth;
-    params.cyClient = kHeight;
-    params.cyStatusLine = 0;
-
-    // Window creation's side of the handshake. The thread keeps the normal
-    // priority, so that the time measured means something on a busy machine.
-    DosSemSet(&params.semBusy);
-    DosSemClear(&params.semStart);
+    // The entry function's steps.
     started = std::chrono::steady_clock::now();
-    if (_beginthread(RenderThread, renderStack, sizeof renderStack, &params) == -1) {
-        std::fprintf(stderr, "zorvinte-demo: could not start the render thread\n");
+    HWND hwndClient = NULLHANDLE;
+    const HWND hwndFrame = OpenViewer(&hwndClient);
+    if (hwndFrame == NULLHANDLE) {
+        std::fprintf(stderr, "zorvinte-demo: the viewer could not start\n");
+        CloseViewer(hwndFrame);
         return 1;
     }
+    // The render thread keeps the normal priority, so that the time measured
+    // means something on a busy machine.
+    DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tidRender));
 
     QMSG qmsg{};
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
         WinDispatchMsg(hab, &qmsg);
-
-    // The shutdown's side.
-    params.terminateRequested = 1;
-    params.restartRequested = 1;
-    DosSemClear(&params.semStart);
-    DosSemWait(&params.semBusy, SEM_INDEFINITE_WAIT);
+    const ViewRect view = renderParams.view;
+    const USHORT limit = renderParams.maxIterations;
+    CloseViewer(hwndFrame);
+    if (windowBits.size() != std::size_t(kWidth) * std::size_t(kHeight)) {
+        std::fprintf(stderr, "zorvinte-demo: the image was not completed\n");
+        return 1;
+    }
 
     DosEnterCritSec();
     const unsigned long samples = renderCounters.samples;
@@ -124,8 +94,7 @@ int main()
         black += pel == 0;
 
     std::printf("Zorvinte demo: the start view (%.2f to %.2f, %.2f to %.2f), limit %u, 256 colours\n",
-                params.view.realMin, params.view.realMax, params.view.imagMin, params.view.imagMax,
-                unsigned(params.maxIterations));
+                view.realMin, view.realMax, view.imagMin, view.imagMax, unsigned(limit));
     std::printf("size:     %d x %d\n", kWidth, kHeight);
     std::printf("passes:   7 (blocks of 64, 32, 16, 8, 4, 2 and 1 pels)\n");
     std::printf("renders:  %lu\n", renders);
@@ -135,14 +104,5 @@ int main()
     std::printf("thumbnail (one character for 8 x 16 pels, denser is more inside):\n");
     printThumbnail(80, 25);
 
-    GpiSetBitmap(params.hpsMemory, NULLHANDLE);
-    GpiDestroyPS(params.hpsWindow);
-    GpiDestroyPS(params.hpsMemory);
-    DevCloseDC(hdcMemory);
-    GpiDeleteBitmap(hbmImage);
-    DevCloseDC(hdcWindow);
-    WinDestroyWindow(hwnd);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
     return 0;
 }

@@ -1,14 +1,5 @@
 // The client window: its dispatch, and the messages that bracket its life.
-#include <cstdio>
-
-#include "pm/process.h"
-#include "render/thread.h"
 #include "shell/shell.h"
-
-// All zero at load but the view.
-constinit RenderParams renderParams = {
-    kInitialView, {0, 0, 0}, {0}, {0}, NULLHANDLE, NULLHANDLE, NULLHANDLE, 0, 0, 0, 0, 0, 0, 0, 0,
-};
 
 HDC hdcWindow;
 HDC hdcMemory;
@@ -16,13 +7,8 @@ HBITMAP hbmImage;
 SHORT cxStatusText;
 SHORT cyDescender;
 CHAR szStatusText[80];
-int tidRender;
 
 namespace {
-
-// The render thread's stack. The layer may run the thread on a larger one
-// where the host requires it.
-alignas(16) BYTE renderStack[8192];
 
 void ShowFailure(HWND hwnd, PCSZ text)
 {
@@ -121,14 +107,10 @@ MRESULT CreateClient(HWND hwnd)
     renderParams.maxIterations = kInitialIterations;
     renderParams.hwndClient = hwnd;
 
-    DosSemSet(&renderParams.semBusy);
-    DosSemClear(&renderParams.semStart);
-    tidRender = _beginthread(RenderThread, renderStack, sizeof renderStack, &renderParams);
-    if (tidRender == -1) {
+    if (StartRenderThread() == -1) {
         ShowFailure(hwnd, "Could not create second thread.");
         return MRFROMSHORT(1);
     }
-    DosSetPrty(PRTYS_THREAD, PRTYC_IDLETIME, 0, static_cast<USHORT>(tidRender));
     return MRFROMSHORT(0);
 }
 
@@ -146,14 +128,7 @@ MRESULT DestroyClient(void)
     // A selection holds the critical section, and the render thread cannot
     // reach the end of its render while it is held: end the selection first.
     CancelTracking();
-
-    renderParams.terminateRequested = 1;
-    renderParams.restartRequested = 1;
-    DosSemClear(&renderParams.semStart);
-    // Only a started render thread ever clears semBusy; it does so on its way
-    // out too, so the wait ends whether or not it ever rendered.
-    if (tidRender > 0)
-        DosSemWait(&renderParams.semBusy, SEM_INDEFINITE_WAIT);
+    StopRenderThread();
 
     GpiSetBitmap(renderParams.hpsMemory, NULLHANDLE);
     GpiDestroyPS(renderParams.hpsWindow);

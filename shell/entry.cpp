@@ -9,22 +9,37 @@ ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FC
 static_assert(FCF_TITLEBAR + FCF_SYSMENU + FCF_MENU + FCF_SIZEBORDER + FCF_MINBUTTON + FCF_MAXBUTTON +
                   FCF_SHELLPOSITION + FCF_TASKLIST + FCF_ICON == 0x00004C3F);
 
+namespace {
+HMQ hmq;
+}
+
+HWND OpenViewer(PHWND hwndClient)
+{
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, kClientClass, ImageWndProc, CS_SIZEREDRAW, 0);
+    return WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
+                              ID_FRAME_RESOURCES, hwndClient);
+}
+
+void CloseViewer(HWND hwndFrame)
+{
+    if (hwndFrame != NULLHANDLE)
+        WinDestroyWindow(hwndFrame);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
 int ZorvinteMain(void)
 {
     QMSG qmsg;
     HWND hwndClient = NULLHANDLE;
 
-    hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, kClientClass, ImageWndProc, CS_SIZEREDRAW, 0);
-    HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
-                                        ID_FRAME_RESOURCES, &hwndClient);
+    HWND hwndFrame = OpenViewer(&hwndClient);
     if (hwndFrame != NULLHANDLE) {
         while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
             WinDispatchMsg(hab, &qmsg);
-        WinDestroyWindow(hwndFrame);
     }
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    CloseViewer(hwndFrame);
     return 0;
 }

@@ -32,6 +32,11 @@ inline constexpr PCSZ kClientClass = "Zorvinte";
 
 // The entry function: the whole life of the main thread; always returns 0.
 int ZorvinteMain(void);
+// Its first and last steps: the anchor block, the queue, the client class
+// and the frame with its client (0 if it could not be made); and the
+// frame's destruction, the queue's and the anchor block's.
+HWND OpenViewer(PHWND hwndClient);
+void CloseViewer(HWND hwndFrame);
 
 MRESULT ImageWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
@@ -55,6 +60,13 @@ void CancelTracking(void);
 // returns the number of characters (at most sizeof szStatusText - 1).
 LONG FormatViewBounds(const ViewRect& view);
 
+// The main thread's half of the handshake (handshake.cpp). The start, once
+// window creation has stored the record's creation values: the render
+// thread's id, or -1 when it could not be started.
+int StartRenderThread(void);
 // The restart that a confirmed dialog and the end of a zoom both make, inside
 // the critical section: the render thread drops what it does and starts anew.
 void RequestRestart(HWND hwnd);
+// The shutdown, outside the critical section: returns once the render thread
+// has stopped drawing.
+void StopRenderThread(void);

@@ -152,10 +152,3 @@ void CancelTracking(void)
     WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     DosExitCritSec();
 }
-
-void RequestRestart(HWND hwnd)
-{
-    renderParams.restartRequested = 1;
-    DosSemClear(&renderParams.semStart);
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-}

@@ -20,102 +20,56 @@
 #include <utility>
 #include <vector>
 
+#include "gpi/ps.h"
 #include "pm/dos.h"
 #include "pm/gpi.h"
-#include "pm/gpi/ps.h"
-#include "pm/gpi/surface.h"
+#include "pm/headless.h"
 #include "pm/process.h"
 #include "pm/win.h"
 #include "render/colors.h"
 #include "render/iterate.h"
 #include "render/params.h"
 #include "render/thread.h"
+#include "shell/shell.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr ULONG kPsOptions = PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC;
-constexpr char kClass[] = "BenchRender";
-
 bool completed = false;
 
-MRESULT BenchWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == WM_IMAGECOMPLETE) {
-        completed = true;
-        return nullptr;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-HAB anchor()
-{
-    static const HAB hab = [] {
-        const HAB h = WinInitialize(0);
-        WinCreateMsgQueue(h, 0);
-        WinRegisterClass(h, kClass, BenchWndProc, 0, 0);
-        return h;
-    }();
-    return hab;
-}
-
-// A headless bitmap of the given size with a window-sized stand-in surface,
-// and a render thread of its own waiting for requests.
+// The viewer on the headless host with a bitmap and a client of the given
+// size and no status line, its render thread waiting for requests once its
+// first render is done; and a plain stand-in of the window's size.
 struct Target {
-    RenderParams params{};
+    RenderParams& params = renderParams;
     std::vector<std::uint32_t> windowBits;
     pm::gpi::Surface window{};
-    HDC hdcWindow = 0, hdcMemory = 0;
-    HBITMAP hbm = 0;
-    alignas(16) char stack[8192];
+    HWND frame = 0;
 
     Target(SHORT cx, SHORT cy)
     {
-        const HAB hab = anchor();
         windowBits.assign(std::size_t(cx) * std::size_t(cy), 0);
         window = {windowBits.data(), cx, cy, nullptr};
-        SIZEL page{0, 0};
-        hdcWindow = pm::gpi::openSurfaceDC(&window);
-        hdcMemory = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
-        params.hpsWindow = GpiCreatePS(hab, hdcWindow, &page, kPsOptions);
-        params.hpsMemory = GpiCreatePS(hab, hdcMemory, &page, kPsOptions);
-        LONG formats[2] = {1, 32};
-        GpiQueryDeviceBitmapFormats(params.hpsWindow, 2, formats);
-        BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), USHORT(formats[0]), USHORT(formats[1])};
-        hbm = GpiCreateBitmap(params.hpsMemory, &header, 0, nullptr, nullptr);
-        GpiSetBitmap(params.hpsMemory, hbm);
-        params.view = kInitialView;
-        params.colors = {1, 1, 256};
-        params.hwndClient = WinCreateWindow(HWND_OBJECT, kClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
-        params.cxBitmap = params.cxClient = cx;
-        params.cyBitmap = params.cyClient = cy;
-        params.cyStatusLine = 0;
-        // Started idle: the gate stays closed until the first request.
-        params.maxIterations = kInitialIterations;
-        params.restartRequested = 1;
-        DosSemSet(&params.semStart);
-        DosSemClear(&params.semBusy);
-        if (_beginthread(RenderThread, stack, sizeof stack, &params) == -1) {
-            std::fprintf(stderr, "bench_render: could not start the render thread\n");
+        pm::headless::configure(pm::headless::plainDisplay(cx, cy, 0));
+        pm::headless::watchMessageBoxes([](PCSZ text, PCSZ, USHORT) -> USHORT {
+            completed = completed || std::strcmp(text, "The image is completed.") == 0;
+            return MBID_OK;
+        });
+        completed = false;
+        HWND client = 0;
+        frame = OpenViewer(&client);
+        if (frame == NULLHANDLE) {
+            std::fprintf(stderr, "bench_render: the viewer could not start\n");
             std::exit(1);
         }
+        DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tidRender));
+        QMSG qmsg{};
+        while (!completed && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &qmsg);
     }
 
-    ~Target()
-    {
-        params.terminateRequested = 1;
-        params.restartRequested = 1;
-        DosSemClear(&params.semStart);
-        DosSemWait(&params.semBusy, SEM_INDEFINITE_WAIT);
-        GpiSetBitmap(params.hpsMemory, NULLHANDLE);
-        GpiDestroyPS(params.hpsWindow);
-        GpiDestroyPS(params.hpsMemory);
-        DevCloseDC(hdcMemory);
-        GpiDeleteBitmap(hbm);
-        DevCloseDC(hdcWindow);
-        WinDestroyWindow(params.hwndClient);
-    }
+    ~Target() { CloseViewer(frame); }
 
     // One render from the request to the completion message.
     double render(USHORT limit)
@@ -128,8 +82,8 @@ struct Target {
         DosExitCritSec();
         completed = false;
         QMSG qmsg{};
-        while (!completed && WinGetMsg(anchor(), &qmsg, NULLHANDLE, 0, 0))
-            WinDispatchMsg(anchor(), &qmsg);
+        while (!completed && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &qmsg);
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
@@ -155,11 +109,17 @@ struct Target {
 
 std::map<std::pair<int, int>, std::unique_ptr<Target>> targets;
 
+// The viewer has one window at a time: a target of another size closes the
+// one before.
 Target& target(SHORT cx, SHORT cy)
 {
     auto& t = targets[{cx, cy}];
-    if (!t)
-        t = std::make_unique<Target>(cx, cy);
+    if (!t) {
+        targets.clear();
+        auto& fresh = targets[{cx, cy}];
+        fresh = std::make_unique<Target>(cx, cy);
+        return *fresh;
+    }
     return *t;
 }
 
@@ -379,7 +339,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     targets.clear();
-    WinTerminate(anchor());
     std::fflush(stdout);
     double main = -1;
     for (const auto& [cx, cy, limit, ratio] : ratios) {

@@ -34,13 +34,12 @@
 #include <vector>
 
 #include "pm/dos.h"
-#include "pm/gpi.h"
-#include "pm/gpi/surface.h"
-#include "pm/process.h"
+#include "pm/headless.h"
 #include "pm/win.h"
 #include "render/iterate.h"
 #include "render/params.h"
 #include "render/thread.h"
+#include "shell/shell.h"
 
 extern char** environ;
 
@@ -210,61 +209,37 @@ double median(std::vector<double> v)
 
 // --- the lock while a render runs -------------------------------------------
 
-struct Headless {
-    HAB hab = 0;
-    HMQ hmq = 0;
-    HWND hwnd = 0;
-    std::vector<std::uint32_t> windowBits;
-    pm::gpi::Surface window{};
-    HDC hdcWindow = 0, hdcMemory = 0;
-    HBITMAP hbm = 0;
-    RenderParams params{};
-};
-
 std::atomic<int> completions{0};
 constexpr USHORT kSentinel = WM_USER + 2;
-alignas(16) char renderStack[8192];
+// An object window for the loop's own marker, which may also be dispatched
+// by the completion box's loop.
+HWND marker = 0;
+bool markerSeen = false;
 
-MRESULT CompletionWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+MRESULT MarkerWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
-    if (msg == WM_IMAGECOMPLETE) {
-        completions.fetch_add(1);
+    if (msg == kSentinel) {
+        markerSeen = true;
         return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-// The render thread on a memory bitmap and a plain surface as its window,
-// as window creation sets them up.
-void setUp(Headless& h, SHORT cx, SHORT cy, USHORT limit)
+// The viewer on the headless host with a bitmap of cx x cy below a status
+// line of 16 rows, as window creation sets it up, its render thread at the
+// idle-time priority as in the program.
+void setUp(SHORT cx, SHORT cy)
 {
-    h.hab = WinInitialize(0);
-    h.hmq = WinCreateMsgQueue(h.hab, 0);
-    WinRegisterClass(h.hab, "BenchCompletion", CompletionWndProc, 0, 0);
-    h.hwnd = WinCreateWindow(HWND_OBJECT, "BenchCompletion", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
-    h.windowBits.assign(std::size_t(cx) * std::size_t(cy), 0);
-    h.window = {h.windowBits.data(), cx, cy, nullptr};
-    SIZEL page{0, 0};
-    const ULONG options = PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC;
-    h.hdcWindow = pm::gpi::openSurfaceDC(&h.window);
-    h.params.hpsWindow = GpiCreatePS(h.hab, h.hdcWindow, &page, options);
-    h.hdcMemory = DevOpenDC(h.hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
-    h.params.hpsMemory = GpiCreatePS(h.hab, h.hdcMemory, &page, options);
-    BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
-    h.hbm = GpiCreateBitmap(h.params.hpsMemory, &header, 0, nullptr, nullptr);
-    GpiSetBitmap(h.params.hpsMemory, h.hbm);
-    GpiErase(h.params.hpsMemory);
-    h.params.view = kInitialView;
-    h.params.colors = {1, 1, 256};
-    h.params.restartRequested = 1;
-    h.params.terminateRequested = 0;
-    h.params.maxIterations = limit;
-    h.params.hwndClient = h.hwnd;
-    h.params.cxBitmap = cx;
-    h.params.cyBitmap = cy;
-    h.params.cxClient = cx;
-    h.params.cyClient = static_cast<SHORT>(cy + 16);
-    h.params.cyStatusLine = 16;
+    pm::headless::configure(pm::headless::plainDisplay(cx, static_cast<LONG>(cy) + 16, 16));
+    pm::headless::watchMessageBoxes([](PCSZ text, PCSZ, USHORT) -> USHORT {
+        if (std::strcmp(text, "The image is completed.") == 0)
+            completions.fetch_add(1);
+        return MBID_OK;
+    });
+    HWND client = 0;
+    OpenViewer(&client);
+    WinRegisterClass(hab, "BenchMarker", MarkerWndProc, 0, 0);
+    marker = WinCreateWindow(HWND_OBJECT, "BenchMarker", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
 }
 
 struct LockFigures {
@@ -307,22 +282,17 @@ double longestSample(SHORT cx, SHORT cy, USHORT limit)
 
 LockFigures lockWhileRendering(SHORT cx, SHORT cy, USHORT limit)
 {
-    static Headless h;
     static bool ready = false;
+    // The first render starts with the limit asked for.
+    DosEnterCritSec();
     if (!ready) {
-        setUp(h, cx, cy, limit);
-        DosSemSet(&h.params.semBusy);
-        DosSemClear(&h.params.semStart);
-        const int tid = _beginthread(RenderThread, renderStack, sizeof renderStack, &h.params);
-        DosSetPrty(PRTYS_THREAD, PRTYC_IDLETIME, 0, static_cast<USHORT>(tid));
+        setUp(cx, cy);
         ready = true;
-    } else {
-        DosEnterCritSec();
-        h.params.maxIterations = limit;
-        h.params.restartRequested = 1;
-        DosSemClear(&h.params.semStart);
-        DosExitCritSec();
     }
+    renderParams.maxIterations = limit;
+    renderParams.restartRequested = 1;
+    DosSemClear(&renderParams.semStart);
+    DosExitCritSec();
     LockFigures f;
     const int target = completions.load() + 1;
     QMSG qmsg;
@@ -335,9 +305,10 @@ LockFigures lockWhileRendering(SHORT cx, SHORT cy, USHORT limit)
         ++f.entries;
         // The main thread's own work between its entries: its messages.
         // A message of our own marks the end of what is queued.
-        WinPostMsg(h.hwnd, kSentinel, nullptr, nullptr);
-        while (WinGetMsg(h.hab, &qmsg, NULLHANDLE, 0, 0) && qmsg.msg != kSentinel)
-            WinDispatchMsg(h.hab, &qmsg);
+        markerSeen = false;
+        WinPostMsg(marker, kSentinel, nullptr, nullptr);
+        while (!markerSeen && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &qmsg);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     f.longestSample = longestSample(cx, cy, limit);
@@ -349,8 +320,6 @@ LockFigures lockWhileRendering(SHORT cx, SHORT cy, USHORT limit)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    // This process's own part needs no display.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     // The X server, with no window manager: then the frame's title bar is
     // measured the same way on both platforms, and both bitmaps agree.

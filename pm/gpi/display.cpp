@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "host/host.h"
+#include "port/port.h"
 #include "pm/gpi.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "gpi/objects.h"
 #include "gpi/ps.h"
-#include "host/text.h"
 #include "pm/layer.h"
+#include "port/port.h"
 
 namespace {
 

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "host/host.h"
+extern char* program_invocation_short_name;
+
+#include "host/app.h"
+#include "port/port.h"
 
 namespace pm::host {
 namespace {
@@ -54,28 +57,27 @@ bool servesThread()
     return app != nullptr && app->thread() == QThread::currentThread();
 }
 
-bool ensureApplication()
+bool open()
 {
     if (!onMainThread())
         return false;
     if (QCoreApplication::instance() != nullptr)
-        return servesThread();
+        return servesThread() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (!platformReachable())
         return false;
     // The program passes no arguments; Qt wants a name.
     static int argc = 1;
-    static char name[] = "zorvinte";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = {program_invocation_short_name, nullptr};
     application = new QApplication(argc, argv);
     // Qt takes the user's locale for the C library too; numbers shown and
     // read through it keep the C conventions ('.' as decimal point).
     std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName(QStringLiteral("Zorvinte"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.zorvinte.Zorvinte"));
     // Windows close only when the program destroys them.
     QApplication::setQuitOnLastWindowClosed(false);
     return true;
 }
+
+void nameApplication(const QString& name) { QApplication::setApplicationName(name); }
 
 void waitForEvents(int wakeFd)
 {
@@ -99,7 +101,7 @@ void forgetWakeFd(int wakeFd)
     notifiers.erase(it);
 }
 
-void releaseApplication()
+void close()
 {
     if (!servesThread() || application == nullptr)
         return;

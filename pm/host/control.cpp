@@ -18,9 +18,8 @@
 #include <algorithm>
 
 #include "host/cp437.h"
-#include "host/dialog.h"
+#include "host/frame.h"
 #include "host/keys.h"
-#include "res/icon.h"
 
 namespace pm::host {
 
@@ -63,17 +62,11 @@ private:
 
 namespace {
 
-const char* const kHwndProperty = "pm.hwnd";
-
-HWND hwndOf(const QObject* o)
-{
-    const QVariant v = o->property(kHwndProperty);
-    return v.isValid() ? static_cast<HWND>(v.toULongLong()) : 0;
-}
+ControlHost* controlHost(HWND hwnd) { return madeAs<ControlHost>(hwnd); }
 
 // The keys of the dialog's keyboard interface, as virtual keys; 0 for the
 // keys the control itself uses.
-USHORT dialogKey(const QKeyEvent* event, win::ControlKind kind)
+USHORT dialogKey(const QKeyEvent* event, ControlKind kind)
 {
     USHORT vk = virtualKey(event->key());
     if (vk == VK_TAB && (event->modifiers() & Qt::ShiftModifier))
@@ -90,7 +83,7 @@ USHORT dialogKey(const QKeyEvent* event, win::ControlKind kind)
     // An entry field moves its cursor with these.
     case VK_LEFT:
     case VK_RIGHT:
-        return kind == win::ControlKind::Entry ? 0 : vk;
+        return kind == ControlKind::Entry ? 0 : vk;
     default:
         return 0;
     }
@@ -125,7 +118,7 @@ protected:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
             const ControlHost* control = controlHost(hwndOf(watched));
-            const USHORT vk = dialogKey(key, control != nullptr ? control->kind : win::ControlKind::Other);
+            const USHORT vk = dialogKey(key, control != nullptr ? control->kind : ControlKind::Other);
             if (vk == 0)
                 return false;
             const bool release = event->type() == QEvent::KeyRelease;
@@ -139,22 +132,20 @@ protected:
                 flags |= KC_KEYUP;
             else if (key->isAutoRepeat())
                 flags |= KC_PREVDOWN;
-            win::postInput(hwndDlg_, WM_CHAR, MPFROMLONG(flags | (1u << 16)), MPFROM2SHORT(character, vk));
+            port::input(hwndDlg_, WM_CHAR, MPFROMLONG(flags | (1u << 16)), MPFROM2SHORT(character, vk));
             return true;
         }
         case QEvent::ShortcutOverride: {
             // The dialog's keys are not anybody's shortcuts.
             auto* key = static_cast<QKeyEvent*>(event);
             const ControlHost* control = controlHost(hwndOf(watched));
-            if (dialogKey(key, control != nullptr ? control->kind : win::ControlKind::Other) != 0)
+            if (dialogKey(key, control != nullptr ? control->kind : ControlKind::Other) != 0)
                 event->accept();
             return false;
         }
         case QEvent::FocusIn:
-            if (const HWND hwnd = hwndOf(watched); hwnd != 0) {
-                if (win::Dialog* dialog = win::findDialog(hwndDlg_); dialog != nullptr && hwnd != hwndDlg_)
-                    dialog->focus = hwnd;
-            }
+            if (const HWND hwnd = hwndOf(watched); hwnd != 0 && hwnd != hwndDlg_)
+                port::focused(hwnd);
             return false;
         default:
             return false;
@@ -167,43 +158,28 @@ private:
 
 QString plainText(std::string_view text) { return fromCp437(text); }
 
-QLabel* makeIcon(QWidget* parent, const res::DialogItem& item, HMODULE module)
+QLabel* makeIcon(QWidget* parent, const Picture& picture)
 {
     auto* label = new QLabel(parent);
-    if (item.iconId) {
-        if (const auto icon = res::loadIcon(module, *item.iconId)) {
-            const QImage image(reinterpret_cast<const uchar*>(icon->argb.data()), icon->width, icon->height,
-                               icon->width * 4, QImage::Format_ARGB32);
-            label->setPixmap(QPixmap::fromImage(image.copy()));
-        }
-    }
+    if (const QPixmap pixmap = pixmapOf(picture); !pixmap.isNull())
+        label->setPixmap(pixmap);
     label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     return label;
 }
 
-QRect inflated(const win::HostRect& r, int dx, int dy)
+QRect inflated(const Rect& r, int dx, int dy)
 {
     return QRect(r.x - dx, r.y - dy, r.cx + 2 * dx, r.cy + 2 * dy);
 }
 
 }  // namespace
 
-ControlHost::~ControlHost() { delete widget.data(); }
-
-DialogHost* dialogHost(HWND hwnd) { return win::hostOf<DialogHost>(hwnd); }
-
-ControlHost* controlHost(HWND hwnd) { return win::hostOf<ControlHost>(hwnd); }
-
-DialogWidget* dialogWidget(HWND hwnd)
-{
-    DialogHost* host = dialogHost(hwnd);
-    return host != nullptr ? host->widget.data() : nullptr;
-}
+ControlHost::~ControlHost() { delete control.data(); }
 
 QWidget* controlWidget(HWND hwnd)
 {
     ControlHost* host = controlHost(hwnd);
-    return host != nullptr ? host->widget.data() : nullptr;
+    return host != nullptr ? host->control.data() : nullptr;
 }
 
 bool inCp437(const QString& text)
@@ -247,24 +223,26 @@ std::string toCp437(const QString& text)
     return out;
 }
 
-std::unique_ptr<win::HostWindow> makeControlHost(HWND hwndDlg, HWND hwnd, win::ControlKind kind,
-                                                 const res::DialogItem& item, int frameCy, HMODULE module)
+bool createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
 {
+    DialogHost* dialogHost = madeAs<DialogHost>(hwndDlg);
     DialogWidget* dialog = dialogWidget(hwndDlg);
     if (dialog == nullptr)
-        return nullptr;
+        return false;
+    const ControlKind kind = item.kind;
     auto host = std::make_unique<ControlHost>();
     host->hwnd = hwnd;
+    host->id = item.id;
     host->kind = kind;
     host->text = item.text;
-    const win::DialogUnits du = dialogUnits();
-    const win::HostRect r = win::controlRect(du, frameCy, item.x, item.y, item.cx, item.cy);
+    const DialogUnits du = item.units;
+    const Rect& r = item.rect;
     QRect geometry(r.x, r.y, r.cx, r.cy);
     QWidget* widget = nullptr;
 
     switch (kind) {
-    case win::ControlKind::Static:
-    case win::ControlKind::Other: {
+    case ControlKind::Static:
+    case ControlKind::Other: {
         auto* label = new QLabel(plainText(item.text), dialog);
         label->setTextFormat(Qt::PlainText);
         const Qt::Alignment horizontal = (item.style & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -272,10 +250,10 @@ std::unique_ptr<win::HostWindow> makeControlHost(HWND hwndDlg, HWND hwnd, win::C
         widget = label;
         break;
     }
-    case win::ControlKind::Icon: {
-        QLabel* label = makeIcon(dialog, item, module);
+    case ControlKind::Icon: {
+        QLabel* label = makeIcon(dialog, item.icon);
         // A size of 0 by 0 takes the icon's own, from the lower-left corner.
-        if (item.cx == 0 && item.cy == 0) {
+        if (item.iconOwnSize) {
             const QSize own = label->pixmap().isNull() ? QSize(0, 0) : label->pixmap().size();
             // The units come from the font and the icon's size does not: with
             // a font taller than the platform's, the icon would reach over
@@ -288,7 +266,7 @@ std::unique_ptr<win::HostWindow> makeControlHost(HWND hwndDlg, HWND hwnd, win::C
         widget = label;
         break;
     }
-    case win::ControlKind::Entry: {
+    case ControlKind::Entry: {
         auto* edit = new QLineEdit(dialog);
         host->limit = new EntryLimit(edit);
         edit->setValidator(host->limit);
@@ -307,33 +285,29 @@ std::unique_ptr<win::HostWindow> makeControlHost(HWND hwndDlg, HWND hwnd, win::C
         widget = edit;
         break;
     }
-    case win::ControlKind::PushButton: {
+    case ControlKind::PushButton: {
         auto* button = new QPushButton(mnemonicText(item.text), dialog);
         button->setAutoDefault(false);
         button->setDefault((item.style & BS_DEFAULT) != 0);
         const USHORT id = item.id;
         QObject::connect(button, &QPushButton::clicked, [hwndDlg, id] {
-            win::postInput(hwndDlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            port::input(hwndDlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
         });
         widget = button;
         break;
     }
-    case win::ControlKind::RadioButton: {
+    case ControlKind::RadioButton: {
         auto* button = new QRadioButton(mnemonicText(item.text), dialog);
         // Groups are the template's, not the parent widget's.
         button->setAutoExclusive(false);
-        QObject::connect(button, &QRadioButton::clicked, [hwndDlg, hwnd] {
-            if (win::Dialog* d = win::findDialog(hwndDlg))
-                d->focus = hwnd;
-            win::chooseRadio(hwnd);
-        });
+        QObject::connect(button, &QRadioButton::clicked, [hwnd] { port::clicked(hwnd); });
         widget = button;
         break;
     }
     }
 
-    widget->setProperty(kHwndProperty, QVariant::fromValue<qulonglong>(hwnd));
-    if (kind == win::ControlKind::Static || kind == win::ControlKind::Icon || kind == win::ControlKind::Other)
+    tag(widget, hwnd);
+    if (kind == ControlKind::Static || kind == ControlKind::Icon || kind == ControlKind::Other)
         widget->setFocusPolicy(Qt::NoFocus);
     else
         widget->setFocusPolicy(Qt::StrongFocus);
@@ -342,8 +316,11 @@ std::unique_ptr<win::HostWindow> makeControlHost(HWND hwndDlg, HWND hwnd, win::C
     widget->setVisible((item.style & WS_VISIBLE) != 0);
     if (QObject* keys = dialog->findChild<QObject*>(QStringLiteral("pm.dialogkeys"), Qt::FindDirectChildrenOnly))
         widget->installEventFilter(keys);
-    host->widget = widget;
-    return host;
+    host->control = widget;
+    keep(hwnd, std::move(host));
+    if (dialogHost != nullptr)
+        dialogHost->controls.push_back(hwnd);
+    return true;
 }
 
 void installDialogKeys(DialogWidget* dialog)
@@ -356,26 +333,26 @@ void installDialogKeys(DialogWidget* dialog)
 void setControlText(HWND hwnd, std::string_view text)
 {
     ControlHost* host = controlHost(hwnd);
-    if (host == nullptr || !host->widget)
+    if (host == nullptr || !host->control)
         return;
     const QString s = plainText(text);
-    if (auto* edit = qobject_cast<QLineEdit*>(host->widget.data())) {
+    if (auto* edit = qobject_cast<QLineEdit*>(host->control.data())) {
         host->limit->setText(edit, s);
         return;
     }
     host->text.assign(text);
-    if (auto* button = qobject_cast<QAbstractButton*>(host->widget.data()))
+    if (auto* button = qobject_cast<QAbstractButton*>(host->control.data()))
         button->setText(mnemonicText(text));
-    else if (auto* label = qobject_cast<QLabel*>(host->widget.data()); label && host->kind != win::ControlKind::Icon)
+    else if (auto* label = qobject_cast<QLabel*>(host->control.data()); label && host->kind != ControlKind::Icon)
         label->setText(s);
 }
 
 std::string controlText(HWND hwnd)
 {
     ControlHost* host = controlHost(hwnd);
-    if (host == nullptr || !host->widget)
+    if (host == nullptr || !host->control)
         return std::string();
-    if (auto* edit = qobject_cast<QLineEdit*>(host->widget.data()))
+    if (auto* edit = qobject_cast<QLineEdit*>(host->control.data()))
         return toCp437(edit->text());
     return host->text;
 }
@@ -388,15 +365,15 @@ void setTextLimit(HWND hwnd, int limit)
 
 void setChecked(HWND hwnd, bool checked)
 {
-    if (ControlHost* host = controlHost(hwnd); host != nullptr && host->widget)
-        if (auto* button = qobject_cast<QAbstractButton*>(host->widget.data()); button && button->isCheckable())
+    if (ControlHost* host = controlHost(hwnd); host != nullptr && host->control)
+        if (auto* button = qobject_cast<QAbstractButton*>(host->control.data()); button && button->isCheckable())
             button->setChecked(checked);
 }
 
 bool isChecked(HWND hwnd)
 {
-    if (ControlHost* host = controlHost(hwnd); host != nullptr && host->widget)
-        if (auto* button = qobject_cast<QAbstractButton*>(host->widget.data()))
+    if (ControlHost* host = controlHost(hwnd); host != nullptr && host->control)
+        if (auto* button = qobject_cast<QAbstractButton*>(host->control.data()))
             return button->isChecked();
     return false;
 }

@@ -1,4 +1,4 @@
-// Layer-internal: the widgets of dialogs and their controls. What the user
+// Host-internal: the widgets of dialogs and their controls. What the user
 // does to them becomes the platform's messages to the dialog: WM_CHAR for
 // the keys of the dialog's keyboard interface, WM_COMMAND for a push
 // button, WM_CONTROL for a radio button.
@@ -9,15 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "win/dialog.h"
-#include "win/window.h"
+#include "host/windows.h"
 
 class QLineEdit;
 
 namespace pm::host {
 
 class EntryLimit;
-class ModalScope;
 
 // The width of the border drawn inside a dialog's rectangle, in pixels.
 inline constexpr int kDialogBorder = 4;
@@ -37,18 +35,20 @@ private:
     HWND hwnd_;
 };
 
-struct DialogHost final : win::HostWindow {
-    DialogHost();
+struct DialogHost final : Made {
     ~DialogHost() override;
-    QPointer<DialogWidget> widget;
-    std::unique_ptr<ModalScope> modal;  // while shown
+    QWidget* widget() const override;
+    QPointer<DialogWidget> dialog;
+    std::vector<HWND> controls;  // in the order of their creation
 };
 
-struct ControlHost final : win::HostWindow {
+struct ControlHost final : Made {
     ~ControlHost() override;
+    QWidget* widget() const override { return control.data(); }
     HWND hwnd = 0;
-    win::ControlKind kind = win::ControlKind::Other;
-    QPointer<QWidget> widget;
+    USHORT id = 0;
+    ControlKind kind = ControlKind::Other;
+    QPointer<QWidget> control;
     EntryLimit* limit = nullptr;  // entry fields: owned by the widget
     std::string text;             // code page 437; entry fields keep theirs in the widget
 };
@@ -56,8 +56,6 @@ struct ControlHost final : win::HostWindow {
 // Sends the dialog's keys from its widget and its controls' to the dialog.
 void installDialogKeys(DialogWidget* dialog);
 
-DialogHost* dialogHost(HWND hwnd);
-ControlHost* controlHost(HWND hwnd);
 // The widgets of a live dialog or control, or null.
 DialogWidget* dialogWidget(HWND hwnd);
 QWidget* controlWidget(HWND hwnd);

@@ -1,4 +1,4 @@
-// Layer-internal: the platform's texts are in code page 437.
+// Host-internal: the platform's texts are in code page 437.
 #pragma once
 
 #include <QString>

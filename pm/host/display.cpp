@@ -1,4 +1,5 @@
-// System values of the real screen, in device pixels, and its depth.
+// The screen as the layer sees it: its size, work area, a frame's title bar
+// and a menu bar, in device pixels, and its depth.
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -7,24 +8,12 @@
 #include <cmath>
 #include <mutex>
 
-#include "host/host.h"
-#include "pm/win.h"
+#include "port/port.h"
 
 namespace pm::host {
 namespace {
 
-// Without a display (or off the main thread, before the main thread asked)
-// the values of a common screen of 1024 by 768.
-struct Values {
-    LONG cxScreen = 1024;
-    LONG cyScreen = 768;
-    LONG cxFull = 1024;
-    LONG cyFull = 744;
-    LONG cyMenu = 24;
-    int depth = 24;
-};
-
-Values cached;  // the last values measured on the main thread
+Screen cached;  // the last values measured on the main thread
 std::mutex cacheMutex;
 
 LONG device(qreal logical, qreal ratio) { return static_cast<LONG>(std::lround(logical * ratio)); }
@@ -45,69 +34,50 @@ int titleHeight()
     return style->pixelMetric(QStyle::PM_TitleBarHeight) + style->pixelMetric(QStyle::PM_DefaultFrameWidth);
 }
 
-// Height of a menu bar with one item, as the frame's will be.
+// Height of a menu bar with one item, as a frame's is; the text of the item
+// does not change it.
 int menuHeight()
 {
     QMenuBar bar;
-    bar.addMenu(QStringLiteral("&Options"));
+    bar.addMenu(QStringLiteral("&M"));
     return bar.sizeHint().height();
 }
 
-Values measure()
+Screen measure()
 {
-    Values v;
+    Screen s;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
-        return v;
+        return s;
     const qreal ratio = screen->devicePixelRatio();
     const QRect full = screen->geometry();
     const QRect avail = screen->availableGeometry();
-    v.cxScreen = device(full.width(), ratio);
-    v.cyScreen = device(full.height(), ratio);
-    // The client area of a maximised frame without a menu: the available
-    // area less the title bar (maximised frames lose their borders).
-    v.cxFull = device(avail.width(), ratio);
-    v.cyFull = device(avail.height() - titleHeight(), ratio);
-    v.cyMenu = device(menuHeight(), ratio);
-    v.depth = screen->depth();
-    return v;
+    s.cx = device(full.width(), ratio);
+    s.cy = device(full.height(), ratio);
+    s.xWork = device(avail.x(), ratio);
+    s.yWork = device(avail.y(), ratio);
+    s.cxWork = device(avail.width(), ratio);
+    s.cyWork = device(avail.height(), ratio);
+    // Rounded as the area below it, so that the two differ by exactly what
+    // a maximised frame's client has.
+    s.cyTitle = s.cyWork - device(avail.height() - titleHeight(), ratio);
+    s.cyMenu = device(menuHeight(), ratio);
+    s.depth = screen->depth();
+    return s;
 }
 
-Values current()
+}  // namespace
+
+Screen screen()
 {
-    if (ensureApplication() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        const Values v = measure();
+    if (open()) {
+        const Screen s = measure();
         std::lock_guard lock(cacheMutex);
-        cached = v;
-        return v;
+        cached = s;
+        return s;
     }
     std::lock_guard lock(cacheMutex);
     return cached;
 }
 
-}  // namespace
-
-int screenDepth() { return current().depth; }
-
 }  // namespace pm::host
-
-LONG WinQuerySysValue(HWND desktop, SHORT index)
-{
-    if (desktop != HWND_DESKTOP)
-        return 0;
-    const auto v = pm::host::current();
-    switch (index) {
-    case SV_CXSCREEN:
-        return v.cxScreen;
-    case SV_CYSCREEN:
-        return v.cyScreen;
-    case SV_CXFULLSCREEN:
-        return v.cxFull;
-    case SV_CYFULLSCREEN:
-        return v.cyFull;
-    case SV_CYMENU:
-        return v.cyMenu;
-    default:
-        return 0;
-    }
-}

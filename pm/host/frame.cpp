@@ -1,5 +1,5 @@
 // The standard frame: a top-level window with the host's title bar, system
-// menu, sizing border and buttons, the menu bar and icon from the resources,
+// menu, sizing border and buttons, the menu bar and icon the layer gives,
 // and the client, whose host events become the platform's messages.
 #include "host/frame.h"
 
@@ -17,38 +17,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gpi/surface.h"
+#include "host/app.h"
 #include "host/cp437.h"
-#include "host/host.h"
 #include "host/keys.h"
-#include "pm/gpi.h"
-#include "pm/layer.h"
-#include "res/icon.h"
-#include "res/menu.h"
 
 namespace pm::host {
 namespace {
 
-using win::Window;
-
-// The frame's own procedure: what the user does to the frame is the
-// client's business.
-MRESULT FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
-{
-    const auto w = win::find(hwnd);
-    const HWND client = w ? w->client : 0;
-    switch (msg) {
-    case WM_CLOSE:
-    case WM_COMMAND:
-    case WM_SYSCOMMAND:
-        if (win::find(client))
-            return WinSendMsg(client, msg, mp1, mp2);
-        break;
-    default:
-        break;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
+// The client that has the capture (port setCapture), or 0.
+HWND captured = 0;
 
 class FrameWidget final : public QMainWindow {
 public:
@@ -60,8 +37,7 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
-        pm::layer::trace("close-request");
-        win::postInput(hwnd_, WM_CLOSE, nullptr, nullptr);
+        port::closeRequested(hwnd_);
     }
 
 private:
@@ -90,9 +66,9 @@ int buttonOffset(Qt::MouseButton b)
     }
 }
 
-void addItems(QWidget* menu, const std::vector<res::MenuItem>& items, HWND client)
+void addItems(QWidget* menu, const std::vector<MenuItem>& items, HWND frame)
 {
-    for (const res::MenuItem& item : items) {
+    for (const MenuItem& item : items) {
         if (item.style & MIS_SEPARATOR) {
             if (auto* m = qobject_cast<QMenu*>(menu))
                 m->addSeparator();
@@ -101,7 +77,7 @@ void addItems(QWidget* menu, const std::vector<res::MenuItem>& items, HWND clien
         const QString text = mnemonicText(item.text);
         if (item.style & MIS_SUBMENU) {
             auto* sub = new QMenu(text, menu);
-            addItems(sub, item.submenu, client);
+            addItems(sub, item.submenu, frame);
             if (auto* bar = qobject_cast<QMenuBar*>(menu))
                 bar->addMenu(sub);
             else
@@ -116,52 +92,49 @@ void addItems(QWidget* menu, const std::vector<res::MenuItem>& items, HWND clien
             action->setChecked(true);
         }
         const USHORT id = item.id;
-        QObject::connect(action, &QAction::triggered, [client, id] {
-            win::postInput(client, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-        });
+        QObject::connect(action, &QAction::triggered, [frame, id] { port::menuCommand(frame, id); });
         menu->addAction(action);
     }
 }
 
-QIcon toIcon(const res::Icon& icon)
-{
-    QImage image(reinterpret_cast<const uchar*>(icon.argb.data()), icon.width, icon.height,
-                 icon.width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_ARGB32);
-    return QIcon(QPixmap::fromImage(image.copy()));
-}
-
-// The shell's choice of the first position and size: two thirds of the
-// available screen, centred.
-void placeFrame(QWidget* frame)
+// Device pixels of the primary screen to its logical ones.
+QRect logical(const Rect& r)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect avail = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QSize size = QSize(avail.width() * 2 / 3, avail.height() * 2 / 3).expandedTo(QSize(320, 240)).boundedTo(avail.size());
-    frame->resize(size);
-    frame->move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+    const qreal ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    return QRect(static_cast<int>(std::lround(r.x / ratio)), static_cast<int>(std::lround(r.y / ratio)),
+                 static_cast<int>(std::lround(r.cx / ratio)), static_cast<int>(std::lround(r.cy / ratio)));
 }
 
 }  // namespace
 
-ClientHost::~ClientHost()
+QPixmap pixmapOf(const Picture& picture)
 {
-    // The window's device context goes with the window.
-    if (dc != 0)
-        DevCloseDC(dc);
-    delete widget.data();
+    if (picture.argb.empty())
+        return QPixmap();
+    const QImage image(reinterpret_cast<const uchar*>(picture.argb.data()), picture.width, picture.height,
+                       picture.width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_ARGB32);
+    return QPixmap::fromImage(image.copy());
 }
 
-FrameHost::~FrameHost() { delete widget.data(); }
+ClientHost::~ClientHost()
+{
+    if (captured != 0 && client && client->hwnd() == captured)
+        captured = 0;
+    delete client.data();
+}
 
-ClientHost* clientHost(HWND hwnd) { return win::hostOf<ClientHost>(hwnd); }
+QWidget* ClientHost::widget() const { return client.data(); }
+
+FrameHost::~FrameHost() { delete frame.data(); }
 
 ClientWidget* clientWidget(HWND hwnd)
 {
-    ClientHost* host = clientHost(hwnd);
-    return host != nullptr ? host->widget.data() : nullptr;
+    ClientHost* host = madeAs<ClientHost>(hwnd);
+    return host != nullptr ? host->client.data() : nullptr;
 }
 
-ClientWidget::ClientWidget(HWND hwnd, bool sizeRedraw) : hwnd_(hwnd), sizeRedraw_(sizeRedraw)
+ClientWidget::ClientWidget(HWND hwnd) : hwnd_(hwnd)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -176,9 +149,7 @@ void ClientWidget::syncSize()
     const qreal ratio = devicePixelRatioF();
     const LONG cx = std::lround(width() * ratio);
     const LONG cy = std::lround(height() * ratio);
-    const LONG oldCx = surface_->cx();
-    const LONG oldCy = surface_->cy();
-    if (cx == oldCx && cy == oldCy && ratio == surface_->shown().devicePixelRatio())
+    if (cx == surface_->cx() && cy == surface_->cy() && ratio == surface_->shown().devicePixelRatio())
         return;
     surface_->resize(cx, cy, ratio);
     if (pm::layer::tracing()) {
@@ -187,22 +158,7 @@ void ClientWidget::syncSize()
         pm::layer::trace("client %ld %ld at %d %d in %d %d", static_cast<long>(cx), static_cast<long>(cy),
                          onScreen.x(), onScreen.y(), inFrame.x(), inFrame.y());
     }
-    const auto w = win::find(hwnd_);
-    if (!w)
-        return;
-    win::setSize(*w, cx, cy, sizeRedraw_ && w->created);
-    if (!w->created || (cx == oldCx && cy == oldCy))
-        return;
-    if (!sizeRedraw_) {
-        // Only what was not there before needs painting.
-        RECTL right{oldCx, 0, cx, cy};
-        RECTL top{0, oldCy, cx, cy};
-        WinInvalidateRect(hwnd_, &right, FALSE);
-        WinInvalidateRect(hwnd_, &top, FALSE);
-    }
-    win::postInput(hwnd_, WM_SIZE,
-                   MPFROM2SHORT(static_cast<USHORT>(clampShort(oldCx)), static_cast<USHORT>(clampShort(oldCy))),
-                   MPFROM2SHORT(static_cast<USHORT>(clampShort(cx)), static_cast<USHORT>(clampShort(cy))));
+    port::sized(hwnd_, cx, cy);
 }
 
 POINTL ClientWidget::toPels(const QPointF& local) const
@@ -240,7 +196,7 @@ void ClientWidget::postMouse(QMouseEvent* event, int offset)
     // its coordinates, wherever the pointer is.
     HWND target = hwnd_;
     const ClientWidget* frameOfReference = this;
-    if (const HWND captured = win::capture(); captured != 0) {
+    if (captured != 0) {
         target = captured;
         if (const ClientWidget* c = clientWidget(captured))
             frameOfReference = c;
@@ -249,7 +205,7 @@ void ClientWidget::postMouse(QMouseEvent* event, int offset)
     const MPARAM mp1 = packPoint(p);
     const MPARAM mp2 = MPFROM2SHORT(0, modifierFlags(event->modifiers()));
     if (offset < 0) {
-        win::postInput(target, WM_MOUSEMOVE, mp1, mp2);
+        port::input(target, WM_MOUSEMOVE, mp1, mp2);
         return;
     }
     const int button = buttonOffset(event->button());
@@ -257,7 +213,7 @@ void ClientWidget::postMouse(QMouseEvent* event, int offset)
         return;
     // The host reports the second press of a double-click as a double-click
     // alone, so the order is the platform's: down, up, double-click, up.
-    win::postInput(target, kMessages[button + offset], mp1, mp2);
+    port::input(target, kMessages[button + offset], mp1, mp2);
 }
 
 void ClientWidget::mousePressEvent(QMouseEvent* event) { postMouse(event, 0); }
@@ -294,7 +250,7 @@ void ClientWidget::postKey(QKeyEvent* event, bool release)
         flags |= KC_PREVDOWN;
     const ULONG repeat = 1;
     const MPARAM mp1 = MPFROMLONG(flags | (repeat << 16) | (scan << 24));
-    win::postInput(hwnd_, WM_CHAR, mp1, MPFROM2SHORT(character, vk));
+    port::input(hwnd_, WM_CHAR, mp1, MPFROM2SHORT(character, vk));
 }
 
 void ClientWidget::keyPressEvent(QKeyEvent* event) { postKey(event, false); }
@@ -303,153 +259,91 @@ void ClientWidget::keyReleaseEvent(QKeyEvent* event) { postKey(event, true); }
 // Tab and Backtab are keys like the others, not focus moves.
 bool ClientWidget::focusNextPrevChild(bool) { return false; }
 
-namespace {
-
-void captureChanged(HWND previous, HWND now)
+void setCapture(HWND hwnd)
 {
     if (!servesThread())
         return;
     // The host grabs the pointer too, so that moves and the closing press
     // outside the window arrive.
-    if (ClientWidget* w = clientWidget(previous))
+    if (ClientWidget* w = clientWidget(captured))
         w->releaseMouse();
-    if (ClientWidget* w = clientWidget(now); w != nullptr && w->isVisible())
+    captured = hwnd;
+    if (ClientWidget* w = clientWidget(hwnd); w != nullptr && w->isVisible())
         w->grabMouse();
 }
 
-}  // namespace
+bool createFrame(HWND hwnd, const FrameSpec& spec)
+{
+    auto host = std::make_unique<FrameHost>();
+    auto* frame = new FrameWidget(hwnd);
+    tag(frame, hwnd);
+    host->frame = frame;
+    host->sizeBorder = (spec.flags & FCF_SIZEBORDER) != 0;
+    Qt::WindowFlags wf = Qt::Window | Qt::CustomizeWindowHint;
+    if (spec.flags & FCF_TITLEBAR)
+        wf |= Qt::WindowTitleHint;
+    if (spec.flags & FCF_SYSMENU)
+        wf |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (spec.flags & FCF_MINBUTTON)
+        wf |= Qt::WindowMinimizeButtonHint;
+    if (spec.flags & FCF_MAXBUTTON)
+        wf |= Qt::WindowMaximizeButtonHint;
+    frame->setWindowFlags(wf);
+    const QString title = fromCp437(spec.title);
+    frame->setWindowTitle(title);
+    if (spec.flags & FCF_TASKLIST)
+        nameApplication(title);
+    if (const QPixmap icon = pixmapOf(spec.icon); !icon.isNull())
+        frame->setWindowIcon(QIcon(icon));
+    if (!spec.menu.empty())
+        addItems(frame->menuBar(), spec.menu, hwnd);
+    const QRect place = logical(spec.place);
+    frame->resize(place.size());
+    frame->move(place.topLeft());
+    keep(hwnd, std::move(host));
+    return true;
+}
+
+bool createClient(HWND hwnd, HWND frameHwnd)
+{
+    FrameHost* frame = madeAs<FrameHost>(frameHwnd);
+    if (frame == nullptr || !frame->frame)
+        return false;
+    auto host = std::make_unique<ClientHost>();
+    auto* client = new ClientWidget(hwnd);
+    tag(client, hwnd);
+    host->client = client;
+    host->surface = std::make_unique<WindowSurface>(client);
+    client->setSurface(host->surface.get());
+    frame->frame->setCentralWidget(client);
+    frame->frame->layout()->activate();
+    keep(hwnd, std::move(host));
+    client->syncSize();
+    return true;
+}
+
+gpi::Surface* clientSurface(HWND hwnd)
+{
+    ClientHost* host = madeAs<ClientHost>(hwnd);
+    return host != nullptr && host->surface ? host->surface->surface() : nullptr;
+}
+
+void finishFrame(HWND hwnd, bool show)
+{
+    FrameHost* host = madeAs<FrameHost>(hwnd);
+    if (host == nullptr || !host->frame)
+        return;
+    QMainWindow* frame = host->frame;
+    if (!host->sizeBorder)
+        frame->setFixedSize(frame->size());
+    if (!show)
+        return;
+    frame->show();
+    frame->raise();
+    frame->activateWindow();
+    if (QWidget* client = frame->centralWidget())
+        client->setFocus();
+    pm::layer::trace("frame 0x%llx", static_cast<unsigned long long>(frame->winId()));
+}
 
 }  // namespace pm::host
-
-using namespace pm;
-using namespace pm::host;
-
-HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ clientClass, PCSZ title,
-                        ULONG clientStyle, HMODULE module, USHORT resourceId, PHWND clientWindow)
-{
-    if (clientWindow != nullptr)
-        *clientWindow = 0;
-    if (parent != HWND_DESKTOP || !win::currentQueue())
-        return 0;
-    if (!ensureApplication() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        qWarning("Zorvinte: no display to open a window on");
-        return 0;
-    }
-    const ULONG flags = createFlags != nullptr ? *createFlags : 0;
-
-    // The frame's resources must be there, or there is no frame.
-    std::optional<res::MenuTemplate> menu;
-    std::string error;
-    if (flags & FCF_MENU) {
-        menu = res::loadMenu(module, resourceId, &error);
-        if (!menu) {
-            qWarning("Zorvinte: %s", error.c_str());
-            return 0;
-        }
-    }
-    QIcon icon;
-    if (flags & FCF_ICON) {
-        const auto loaded = res::loadIcon(module, resourceId, &error);
-        if (!loaded) {
-            qWarning("Zorvinte: %s", error.c_str());
-            return 0;
-        }
-        icon = toIcon(*loaded);
-    }
-
-    QMainWindow* frameWidget = nullptr;
-    win::CreateParams frameParams;
-    frameParams.parent = HWND_DESKTOP;
-    frameParams.proc = FrameWndProc;
-    frameParams.style = frameStyle;
-    frameParams.id = resourceId;
-    const HWND frame = win::create(frameParams, [&](win::Window& w) {
-        auto host = std::make_unique<FrameHost>();
-        frameWidget = new FrameWidget(w.hwnd);
-        host->widget = frameWidget;
-        Qt::WindowFlags wf = Qt::Window | Qt::CustomizeWindowHint;
-        if (flags & FCF_TITLEBAR)
-            wf |= Qt::WindowTitleHint;
-        if (flags & FCF_SYSMENU)
-            wf |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (flags & FCF_MINBUTTON)
-            wf |= Qt::WindowMinimizeButtonHint;
-        if (flags & FCF_MAXBUTTON)
-            wf |= Qt::WindowMaximizeButtonHint;
-        frameWidget->setWindowFlags(wf);
-        // The program names no title; the frame shows the program's name.
-        frameWidget->setWindowTitle(title != nullptr && *title != '\0' ? fromCp437(title)
-                                                                      : QStringLiteral("Zorvinte"));
-        if (!icon.isNull())
-            frameWidget->setWindowIcon(icon);
-        placeFrame(frameWidget);
-        w.host = std::move(host);
-    });
-    if (frame == 0)
-        return 0;
-
-    ClientWidget* client = nullptr;
-    HWND hwndClient = 0;
-    if (clientClass != nullptr) {
-        win::CreateParams clientParams;
-        clientParams.parent = frame;
-        clientParams.owner = frame;
-        clientParams.className = clientClass;
-        clientParams.style = clientStyle;
-        clientParams.id = 0x8008;  // the frame's client
-        win::captureHook = captureChanged;
-        hwndClient = win::create(clientParams, [&](win::Window& w) {
-            w.frame = frame;
-            if (auto f = win::find(frame))
-                f->client = w.hwnd;
-            auto host = std::make_unique<ClientHost>();
-            client = new ClientWidget(w.hwnd, (w.classStyle & CS_SIZEREDRAW) != 0);
-            host->widget = client;
-            host->surface = std::make_unique<WindowSurface>(client);
-            client->setSurface(host->surface.get());
-            if (menu) {
-                addItems(frameWidget->menuBar(), menu->items, w.hwnd);
-            }
-            frameWidget->setCentralWidget(client);
-            frameWidget->layout()->activate();
-            w.host = std::move(host);
-            client->syncSize();
-        });
-        if (hwndClient == 0) {
-            WinDestroyWindow(frame);
-            return 0;
-        }
-        // The first size, and the first paint of all of it.
-        const auto w = win::find(hwndClient);
-        const LONG cx = client->surface()->cx();
-        const LONG cy = client->surface()->cy();
-        win::setSize(*w, cx, cy, true);
-        WinSendMsg(hwndClient, WM_SIZE, MPFROM2SHORT(0, 0),
-                   MPFROM2SHORT(static_cast<USHORT>(clampShort(cx)), static_cast<USHORT>(clampShort(cy))));
-    }
-    if (!(flags & FCF_SIZEBORDER))
-        frameWidget->setFixedSize(frameWidget->size());
-    if (!win::find(frame))
-        return 0;
-    if (frameStyle & WS_VISIBLE) {
-        frameWidget->show();
-        frameWidget->raise();
-        frameWidget->activateWindow();
-        if (client != nullptr)
-            client->setFocus();
-        pm::layer::trace("frame 0x%llx", static_cast<unsigned long long>(frameWidget->winId()));
-    }
-    if (clientWindow != nullptr)
-        *clientWindow = hwndClient;
-    return frame;
-}
-
-HDC WinOpenWindowDC(HWND hwnd)
-{
-    ClientHost* host = clientHost(hwnd);
-    if (host == nullptr || !host->surface)
-        return 0;
-    if (host->dc == 0)
-        host->dc = gpi::openSurfaceDC(host->surface->surface());
-    return host->dc;
-}

@@ -1,46 +1,49 @@
-// Layer-internal: the widgets of a standard frame and its client, which
-// turn host events into the platform's messages and show the client's
-// surface.
+// Host-internal: the widgets of a standard frame and its client, which turn
+// host events into the platform's messages and show the client's surface.
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
 #include "host/surface.h"
-#include "win/window.h"
+#include "host/windows.h"
 
 namespace pm::host {
 
 class ClientWidget;
 
-// A client window: its widget and its pixel surface.
-struct ClientHost final : win::HostWindow {
-    ~ClientHost() override;
-    std::unique_ptr<WindowSurface> surface;
-    QPointer<ClientWidget> widget;
-    HDC dc = 0;
+struct FrameHost final : Made {
+    ~FrameHost() override;
+    QWidget* widget() const override { return frame.data(); }
+    QPointer<QMainWindow> frame;
+    bool sizeBorder = false;
 };
 
-struct FrameHost final : win::HostWindow {
-    ~FrameHost() override;
-    QPointer<QMainWindow> widget;
+// A client window: its widget and its pixel surface.
+struct ClientHost final : Made {
+    ~ClientHost() override;
+    QWidget* widget() const override;
+    std::unique_ptr<WindowSurface> surface;
+    QPointer<ClientWidget> client;
 };
+
+// A picture as the host shows it; null for an empty one.
+QPixmap pixmapOf(const Picture& picture);
 
 // The client widget of a live window, or null.
 ClientWidget* clientWidget(HWND hwnd);
-ClientHost* clientHost(HWND hwnd);
 
 class ClientWidget final : public QWidget {
 public:
-    ClientWidget(HWND hwnd, bool sizeRedraw);
+    explicit ClientWidget(HWND hwnd);
     void setSurface(WindowSurface* surface) { surface_ = surface; }
     WindowSurface* surface() const { return surface_; }
     HWND hwnd() const { return hwnd_; }
 
-    // Sizes the surface to the widget in device pixels; once the window is
-    // created, posts WM_SIZE and invalidates as the class style says.
+    // Sizes the surface to the widget in device pixels and reports the size.
     void syncSize();
 
     // Widget-relative position in logical pixels to the client's pels: device
@@ -63,7 +66,6 @@ private:
     void postKey(QKeyEvent* event, bool release);
 
     HWND hwnd_;
-    bool sizeRedraw_;
     WindowSurface* surface_ = nullptr;
 };
 

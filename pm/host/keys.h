@@ -1,10 +1,10 @@
-// Layer-internal: the host's keyboard state in the platform's terms, shared
+// Host-internal: the host's keyboard state in the platform's terms, shared
 // by the client window and the dialogs.
 #pragma once
 
 #include <Qt>
 
-#include "pm/win.h"
+#include "port/port.h"
 
 namespace pm::host {
 

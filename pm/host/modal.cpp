@@ -3,8 +3,41 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <memory>
+#include <utility>
+
+#include "host/windows.h"
 
 namespace pm::host {
+namespace {
+
+// The scopes begun and not yet ended, innermost last.
+std::vector<std::pair<HWND, std::unique_ptr<ModalScope>>>& scopes()
+{
+    static std::vector<std::pair<HWND, std::unique_ptr<ModalScope>>> list;
+    return list;
+}
+
+}  // namespace
+
+void beginModal(HWND modal)
+{
+    if (!servesThread())
+        return;
+    scopes().emplace_back(modal, std::make_unique<ModalScope>(widgetOf(modal)));
+}
+
+void endModal(HWND modal)
+{
+    auto& list = scopes();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->first == modal) {
+            std::unique_ptr<ModalScope> ending = std::move(it->second);
+            list.erase(std::next(it).base());
+            return;
+        }
+    }
+}
 
 ModalScope::ModalScope(QWidget* modal)
 {

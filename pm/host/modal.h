@@ -1,4 +1,4 @@
-// Layer-internal: modality for message boxes and dialogs.
+// Host-internal: modality for message boxes and dialogs (port beginModal).
 #pragma once
 
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/host.h"
+#include "port/port.h"
 
 namespace pm::host {
 namespace {

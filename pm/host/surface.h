@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "gpi/surface.h"
+#include "port/port.h"
 
 namespace pm::host {
 

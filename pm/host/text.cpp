@@ -1,4 +1,4 @@
-#include "host/text.h"
+#include "port/port.h"
 
 #include <QFont>
 #include <QFontDatabase>

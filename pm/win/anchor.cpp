@@ -1,8 +1,8 @@
 // Anchor blocks: one per thread that uses the window or graphics calls.
 #include <atomic>
 
-#include "host/host.h"
 #include "pm/win.h"
+#include "port/port.h"
 
 namespace {
 std::atomic<HAB> nextAnchor{1};
@@ -21,6 +21,6 @@ BOOL WinTerminate(HAB hab)
     if (hab == 0 || hab != threadAnchor)
         return FALSE;
     threadAnchor = 0;
-    pm::host::releaseApplication();
+    pm::host::close();
     return TRUE;
 }

@@ -1,7 +1,7 @@
 // Dialog controls: their procedure, enabling and the keyboard focus.
 #include "win/control.h"
 
-#include "host/dialog.h"
+#include "port/port.h"
 #include "win/dialog.h"
 #include "win/window.h"
 
@@ -67,4 +67,21 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd)
     }
     focusControl(*dialog, hwnd);
     return TRUE;
+}
+
+HWND WinQueryFocus(HWND desktop)
+{
+    if (desktop != HWND_DESKTOP)
+        return 0;
+    // The layer keeps the focus of dialogs; the innermost running one has it.
+    const Dialog* dialog = activeDialog();
+    if (dialog == nullptr)
+        return 0;
+    return dialog->focus != 0 ? dialog->focus : dialog->hwnd;
+}
+
+HWND WinQueryActiveWindow(HWND desktop)
+{
+    const Dialog* dialog = desktop == HWND_DESKTOP ? activeDialog() : nullptr;
+    return dialog != nullptr ? dialog->hwnd : 0;
 }

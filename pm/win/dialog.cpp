@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
-#include <variant>
 
-#include "host/dialog.h"
 #include "pm/layer.h"
+#include "port/port.h"
 #include "res/dialog.h"
+#include "res/icon.h"
 #include "win/control.h"
+#include "win/modal.h"
 #include "win/window.h"
 
 namespace pm::win {
@@ -21,26 +21,6 @@ std::vector<Dialog*>& running()
 {
     static std::vector<Dialog*> list;
     return list;
-}
-
-struct KeyStep {
-    USHORT vk;
-};
-struct TextStep {
-    std::string text;
-};
-struct ClickStep {
-    USHORT id;
-};
-struct CallStep {
-    std::function<void(HWND)> action;
-};
-using Step = std::variant<KeyStep, TextStep, ClickStep, CallStep>;
-
-std::deque<Step>& steps()
-{
-    static std::deque<Step> queue;
-    return queue;
 }
 
 ULONG styleOf(HWND hwnd)
@@ -86,62 +66,6 @@ MRESULT DialogCreateProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     if (msg == WM_CREATE)
         return nullptr;
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-// Nothing to dispatch and nothing to paint: what the user sees is up to date.
-bool queueIdle(Queue& q)
-{
-    {
-        std::lock_guard lock(q.mutex);
-        if (!q.posted.empty() || !q.sent.empty())
-            return false;
-    }
-    bool painting = false;
-    forEachWindow([&](Window& w) {
-        if (painting || w.queue.get() != &q || !w.created)
-            return;
-        std::lock_guard lock(w.paintMutex);
-        painting = w.invalid;
-    });
-    return !painting;
-}
-
-void runStep(Dialog& dialog, Step step)
-{
-    std::visit(
-        [&](auto& s) {
-            using T = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<T, KeyStep>)
-                host::sendKey(dialog.focus != 0 ? dialog.focus : dialog.hwnd, s.vk);
-            else if constexpr (std::is_same_v<T, TextStep>)
-                host::sendText(dialog.focus != 0 ? dialog.focus : dialog.hwnd, s.text);
-            else if constexpr (std::is_same_v<T, ClickStep>)
-                host::sendClick(WinWindowFromID(dialog.hwnd, s.id));
-            else
-                s.action(dialog.hwnd);
-        },
-        step);
-}
-
-// Carries out scripted input while nothing else waits, one action at a
-// time, so that each one meets the state the previous one left.
-void runScript(Dialog& dialog, Queue& q)
-{
-    while (!dialog.dismissed && !steps().empty() && find(dialog.hwnd)) {
-        host::processPending();
-        if (!queueIdle(q))
-            return;
-        Step step = std::move(steps().front());
-        steps().pop_front();
-        runStep(dialog, std::move(step));
-    }
-}
-
-void repostQuit(const QMSG& qmsg)
-{
-    // Ending the dialog must not swallow the program's end.
-    if (!WinPostMsg(qmsg.hwnd, WM_QUIT, qmsg.mp1, qmsg.mp2))
-        WinPostMsg(NULLHANDLE, WM_QUIT, qmsg.mp1, qmsg.mp2);
 }
 
 HWND controlOf(HWND hwndDlg, USHORT id)
@@ -290,34 +214,64 @@ void chooseRadio(HWND hwnd)
     WinPostMsg(dialog->hwnd, WM_CONTROL, MPFROM2SHORT(w->id, BN_CLICKED), MPFROMLONG(hwnd));
 }
 
-HostRect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx, int cy)
+host::Rect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx, int cy)
 {
     const int left = du.x(x);
     const int right = du.x(x + cx);
     const int bottom = du.y(y);
     const int top = du.y(y + cy);
     const int height = du.y(frameCy);
-    return HostRect{left, height - top, right - left, top - bottom};
+    return host::Rect{left, height - top, right - left, top - bottom};
 }
 
-namespace script {
-void key(USHORT virtualKey) { steps().push_back(KeyStep{virtualKey}); }
-void type(std::string_view text) { steps().push_back(TextStep{std::string(text)}); }
-void click(USHORT id) { steps().push_back(ClickStep{id}); }
-void call(std::function<void(HWND)> action) { steps().push_back(CallStep{std::move(action)}); }
-void clear() { steps().clear(); }
-bool empty() { return steps().empty(); }
-}  // namespace script
-
 }  // namespace pm::win
+
+// --- What the host reports -----------------------------------------------
+
+void pm::port::focused(HWND control)
+{
+    if (pm::win::Dialog* dialog = pm::win::dialogOf(control); dialog != nullptr && dialog->hwnd != control)
+        dialog->focus = control;
+}
+
+void pm::port::clicked(HWND control)
+{
+    focused(control);
+    pm::win::chooseRadio(control);
+}
 
 using namespace pm;
 using namespace pm::win;
 
+namespace {
+
+host::ControlSpec controlSpec(const res::DialogItem& item, ControlKind kind, const DialogUnits& du, int frameCy,
+                              HMODULE module)
+{
+    host::ControlSpec spec;
+    spec.kind = kind;
+    spec.id = item.id;
+    spec.style = item.style;
+    spec.text = item.text;
+    spec.rect = controlRect(du, frameCy, item.x, item.y, item.cx, item.cy);
+    spec.units = du;
+    if (kind == ControlKind::Icon) {
+        // The picture of the pointer resource the text names; a size of 0 by
+        // 0 takes the icon's own.
+        if (item.iconId)
+            if (const auto icon = res::loadIcon(module, *item.iconId))
+                spec.icon = host::Picture{icon->width, icon->height, icon->argb};
+        spec.iconOwnSize = item.cx == 0 && item.cy == 0;
+    }
+    return spec;
+}
+
+}  // namespace
+
 USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID createParams)
 {
     const std::shared_ptr<Queue> q = currentQueue();
-    if (proc == nullptr || !q || !host::dialogsAvailable())
+    if (proc == nullptr || !q || !host::open())
         return DID_ERROR;
     const auto tmpl = res::loadDialog(module, id);
     if (!tmpl)
@@ -325,6 +279,13 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     if (!find(owner))
         owner = 0;
 
+    const DialogUnits du = host::dialogUnits();
+    // The window the dialog is placed against: its owner, when that is on
+    // the screen.
+    HWND near = 0;
+    if (const auto w = find(owner))
+        if (w->native == Native::Client || w->native == Native::Dialog || w->native == Native::Control)
+            near = owner;
     Dialog dialog;
     dialog.owner = owner;
     CreateParams frame;
@@ -334,7 +295,13 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     // Shown once it is filled in, whatever the template says.
     frame.style = tmpl->frame.style & ~WS_VISIBLE;
     frame.id = tmpl->frame.id;
-    dialog.hwnd = create(frame, [&](Window& w) { w.host = host::makeDialogHost(w.hwnd, owner, tmpl->frame); });
+    dialog.hwnd = create(frame, [&](Window& w) {
+        if (!host::createDialog(w.hwnd, near, du.x(tmpl->frame.x), du.y(tmpl->frame.y), du.x(tmpl->frame.cx),
+                                du.y(tmpl->frame.cy)))
+            return false;
+        w.native = Native::Dialog;
+        return true;
+    });
     if (dialog.hwnd == 0)
         return DID_ERROR;
     running().push_back(&dialog);
@@ -347,8 +314,12 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         control.proc = ControlWndProc;
         control.style = item.style;
         control.id = item.id;
+        const host::ControlSpec spec = controlSpec(item, kind, du, tmpl->frame.cy, module);
         const HWND hwnd = create(control, [&](Window& w) {
-            w.host = host::makeControlHost(dialog.hwnd, w.hwnd, kind, item, tmpl->frame.cy, module);
+            if (!host::createControl(dialog.hwnd, w.hwnd, spec))
+                return false;
+            w.native = Native::Control;
+            return true;
         });
         if (hwnd != 0)
             dialog.controls.push_back(DialogControl{hwnd, kind});
@@ -371,22 +342,13 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
 
     if (!dialog.dismissed && find(dialog.hwnd)) {
         pm::layer::trace("dialog %u", static_cast<unsigned>(id));
-        host::showDialog(dialog.hwnd);
-        QMSG qmsg;
-        for (;;) {
-            runScript(dialog, *q);
-            if (dialog.dismissed || !find(dialog.hwnd))
-                break;
-            if (!WinGetMsg(0, &qmsg, NULLHANDLE, 0, 0)) {
-                // The program is ending: the dialog ends as if cancelled.
-                repostQuit(qmsg);
-                dialog.result = 0;
-                break;
-            }
-            WinDispatchMsg(0, &qmsg);
-            if (dialog.dismissed || !find(dialog.hwnd))
-                break;
-        }
+        if (auto w = find(dialog.hwnd))
+            w->style |= WS_VISIBLE;
+        host::showDialog(dialog.hwnd, dialog.focus);
+        // The program is ending: the dialog ends as if cancelled.
+        if (!runModal(dialog.hwnd, layer::ModalKind::Dialog,
+                      [&] { return dialog.dismissed || !find(dialog.hwnd); }))
+            dialog.result = 0;
     }
 
     const bool destroyedByProgram = !find(dialog.hwnd);
@@ -408,6 +370,8 @@ BOOL WinDismissDlg(HWND hwndDlg, USHORT result)
         return FALSE;
     dialog->dismissed = true;
     dialog->result = result;
+    if (auto w = find(hwndDlg))
+        w->style &= ~WS_VISIBLE;
     host::hideDialog(hwndDlg);
     return TRUE;
 }

@@ -1,24 +1,22 @@
-// Layer-internal: the dialog manager as the window calls and the host side
-// see it. Qt-free.
+// Layer-internal: the dialog manager as the window calls see it.
 //
 // A dialog is a layer window (its procedure is the program's dialog
 // procedure) whose children are the control windows built from the
 // template, in template order: that order is the tab and arrow-key cycle.
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "pm/win.h"
+#include "port/port.h"
 
 namespace pm::win {
 
-// A running modal dialog. Lives on the stack of its WinDlgBox.
+using host::ControlKind;
+using host::DialogUnits;
+
 // Control kinds, from the template's class and style.
-enum class ControlKind { Static, Icon, Entry, PushButton, RadioButton, Other };
 ControlKind controlKind(USHORT classIndex, ULONG style);
 
 struct DialogControl {
@@ -26,6 +24,7 @@ struct DialogControl {
     ControlKind kind;
 };
 
+// A running modal dialog. Lives on the stack of its WinDlgBox.
 struct Dialog {
     HWND hwnd = 0;
     HWND owner = 0;
@@ -74,40 +73,8 @@ struct ShortConversion {
 };
 ShortConversion convertShort(std::string_view text, bool isSigned);
 
-// Pixels per dialog unit come from the system font: a horizontal unit is a
-// quarter of its average character width, a vertical unit an eighth of its
-// character height.
-struct DialogUnits {
-    int cxChar;
-    int cyChar;
-    int x(int units) const { return units * cxChar / 4; }
-    int y(int units) const { return units * cyChar / 8; }
-};
-
-// A rectangle in host pixels, origin at the top-left (the host's way).
-struct HostRect {
-    int x;
-    int y;
-    int cx;
-    int cy;
-    bool operator==(const HostRect&) const = default;
-};
 // A control at (x, y, cx, cy) dialog units from the lower-left of a frame
 // `frameCy` units high, in pixels from the frame's top-left.
-HostRect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx, int cy);
-
-// Scripted host input for tests: actions queued before a dialog runs and
-// carried out one at a time by the innermost dialog's loop whenever it has
-// no message waiting, as a user would act on what the screen shows. Keys
-// and typed text go to the control with the focus; a click to the control
-// with the id. Main thread only.
-namespace script {
-void key(USHORT virtualKey);      // VK_* press and release
-void type(std::string_view text); // characters, code page 437
-void click(USHORT id);
-void call(std::function<void(HWND hwndDlg)> action);
-void clear();
-bool empty();
-}  // namespace script
+host::Rect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx, int cy);
 
 }  // namespace pm::win

@@ -1,3 +1,4 @@
+// The layer's own settings: fault switches, the trace, the modal loops' hook.
 #include "pm/layer.h"
 
 #include <atomic>
@@ -75,5 +76,12 @@ void trace(const char* format, ...)
     std::fprintf(stderr, "zorvinte-trace: %s\n", line);
     std::fflush(stderr);
 }
+
+namespace {
+ModalIdleHook idleHook = nullptr;
+}
+
+void setModalIdleHook(ModalIdleHook hook) { idleHook = hook; }
+ModalIdleHook modalIdleHook() { return idleHook; }
 
 }  // namespace pm::layer

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <map>
 
-#include "host/host.h"
+#include "port/port.h"
 #include "win/window.h"
 
 namespace pm::win {
@@ -147,6 +147,8 @@ BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 
 }  // namespace pm::win
 
+void pm::port::input(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) { pm::win::postInput(hwnd, msg, mp1, mp2); }
+
 using namespace pm::win;
 
 HMQ WinCreateMsgQueue(HAB hab, SHORT)
@@ -204,27 +206,47 @@ BOOL WinDestroyMsgQueue(HMQ hmq)
     return TRUE;
 }
 
+namespace {
+
+// The next message for the thread's loop without waiting: a posted one
+// (taken off the queue with `remove`), else WM_PAINT for an invalid window.
+bool nextMessage(Queue& q, QMSG* qmsg, bool remove)
+{
+    processSent(q);
+    {
+        std::lock_guard lock(q.mutex);
+        if (!q.posted.empty()) {
+            *qmsg = q.posted.front();
+            if (remove)
+                q.posted.pop_front();
+            return true;
+        }
+    }
+    if (HWND hwnd = invalidWindow(q)) {
+        *qmsg = makeMessage(hwnd, WM_PAINT, nullptr, nullptr);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 BOOL WinGetMsg(HAB, PQMSG qmsg, HWND, USHORT, USHORT)
 {
     std::shared_ptr<Queue> q = threadQueue;
     if (!q || qmsg == nullptr)
         return FALSE;
-    for (;;) {
-        processSent(*q);
-        {
-            std::lock_guard lock(q->mutex);
-            if (!q->posted.empty()) {
-                *qmsg = q->posted.front();
-                q->posted.pop_front();
-                return qmsg->msg == WM_QUIT ? FALSE : TRUE;
-            }
-        }
-        if (HWND hwnd = invalidWindow(*q)) {
-            *qmsg = makeMessage(hwnd, WM_PAINT, nullptr, nullptr);
-            return TRUE;
-        }
+    while (!nextMessage(*q, qmsg, true))
         wait(*q);
-    }
+    return qmsg->msg == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WinPeekMsg(HAB, PQMSG qmsg, HWND, USHORT, USHORT, USHORT options)
+{
+    std::shared_ptr<Queue> q = threadQueue;
+    if (!q || qmsg == nullptr)
+        return FALSE;
+    return nextMessage(*q, qmsg, (options & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG qmsg)
@@ -296,8 +318,4 @@ MRESULT defaultProcessing(HWND hwnd, USHORT msg)
 
 }  // namespace
 
-MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
-{
-    const MRESULT result = defaultProcessing(hwnd, msg);
-    return defWindowProcHook != nullptr ? defWindowProcHook(hwnd, msg, mp1, mp2, result) : result;
-}
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM, MPARAM) { return defaultProcessing(hwnd, msg); }

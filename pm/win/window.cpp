@@ -1,10 +1,13 @@
 // Window classes and windows: registration, creation with WM_CREATE,
 // destruction with WM_DESTROY, invalidation and painting, capture.
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "gpi/ps.h"
+#include "gpi/surface.h"
 #include "pm/gpi.h"
+#include "port/port.h"
 #include "win/window.h"
 
 namespace pm::win {
@@ -76,7 +79,7 @@ std::vector<std::shared_ptr<Window>> windows()
     return list;
 }
 
-HWND createWith(const CreateParams& params, void (*attach)(Window&, void*), void* context)
+HWND createWith(const CreateParams& params, bool (*attach)(Window&, void*), void* context)
 {
     std::shared_ptr<Queue> q = currentQueue();
     if (!q)
@@ -105,17 +108,15 @@ HWND createWith(const CreateParams& params, void (*attach)(Window&, void*), void
     w->owner = params.owner;
     if (auto parent = find(params.parent))
         parent->children.push_back(w->hwnd);
-    if (attach != nullptr)
-        attach(*w, context);
-
-    if (w->proc(w->hwnd, WM_CREATE, params.controlData, nullptr) != nullptr) {
+    const bool attached = attach == nullptr || attach(*w, context);
+    if (!attached || w->proc(w->hwnd, WM_CREATE, params.controlData, nullptr) != nullptr) {
         // Refused: the window never existed for anyone else.
         w->destroyed = true;
         dropQueued(*w);
         unlink(*w);
         if (HWND(captureWindow.load()) == w->hwnd)
             WinSetCapture(HWND_DESKTOP, 0);
-        w->host.reset();
+        dropNative(*w);
         return 0;
     }
     w->created = true;
@@ -134,6 +135,55 @@ void setSize(Window& window, LONG cx, LONG cy, bool redraw)
 }
 
 HWND capture() { return captureWindow.load(); }
+
+void dropNative(Window& w)
+{
+    // The window's device context goes first: what still draws on it then
+    // draws nowhere, never on pixels the host has freed.
+    if (w.paintPS != 0) {
+        GpiDestroyPS(w.paintPS);
+        w.paintPS = 0;
+    }
+    if (w.dc != 0) {
+        DevCloseDC(w.dc);
+        w.dc = 0;
+    }
+    if (w.native != Native::None) {
+        w.native = Native::None;
+        host::destroy(w.hwnd);
+    }
+}
+
+bool queueIdle(const Queue& q)
+{
+    {
+        std::lock_guard lock(const_cast<Queue&>(q).mutex);
+        if (!q.posted.empty() || !q.sent.empty())
+            return false;
+    }
+    bool painting = false;
+    forEachWindow([&](Window& w) {
+        if (painting || w.queue.get() != &q || !w.created)
+            return;
+        std::lock_guard lock(w.paintMutex);
+        painting = w.invalid;
+    });
+    return !painting;
+}
+
+HWND nativeAncestor(HWND hwnd, std::initializer_list<Native> kinds)
+{
+    for (HWND h = hwnd; h != 0;) {
+        const auto w = find(h);
+        if (!w)
+            return 0;
+        for (Native k : kinds)
+            if (w->native == k)
+                return h;
+        h = w->owner != 0 ? w->owner : w->parent;
+    }
+    return 0;
+}
 
 }  // namespace pm::win
 
@@ -160,7 +210,7 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ, ULONG style, LONG, LONG,
     params.style = style;
     params.id = id;
     params.controlData = controlData;
-    return create(params, [](Window&) {});
+    return create(params);
 }
 
 BOOL WinDestroyWindow(HWND hwnd)
@@ -180,10 +230,26 @@ BOOL WinDestroyWindow(HWND hwnd)
     w->destroyed = true;
     dropQueued(*w);
     unlink(*w);
-    if (w->paintPS != 0)
-        GpiDestroyPS(w->paintPS);
-    w->host.reset();
+    dropNative(*w);
     return TRUE;
+}
+
+BOOL WinIsWindow(HAB, HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }
+
+USHORT WinQueryWindowUShort(HWND hwnd, SHORT index)
+{
+    const auto w = find(hwnd);
+    return w && index == QWS_ID ? w->id : 0;
+}
+
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc)
+{
+    const auto w = find(hwnd);
+    if (!w || proc == nullptr || w->queue != currentQueue())
+        return nullptr;
+    const PFNWP previous = w->proc;
+    w->proc = proc;
+    return previous;
 }
 
 HWND WinWindowFromID(HWND parent, USHORT id)
@@ -256,7 +322,20 @@ BOOL WinSetCapture(HWND desktop, HWND hwnd)
     if (hwnd != 0 && !find(hwnd))
         return FALSE;
     const HWND previous = captureWindow.exchange(hwnd);
-    if (previous != hwnd && captureHook != nullptr)
-        captureHook(previous, hwnd);
+    // The host routes the mouse to it, and grabs the pointer for a client.
+    if (previous != hwnd)
+        pm::host::setCapture(hwnd);
     return TRUE;
+}
+
+HWND WinQueryCapture(HWND desktop) { return desktop == HWND_DESKTOP ? capture() : 0; }
+
+HDC WinOpenWindowDC(HWND hwnd)
+{
+    const auto w = find(hwnd);
+    if (!w || w->native != Native::Client)
+        return 0;
+    if (w->dc == 0)
+        w->dc = pm::gpi::openSurfaceDC(pm::host::clientSurface(hwnd));
+    return w->dc;
 }

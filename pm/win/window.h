@@ -1,15 +1,16 @@
-// Layer-internal: message queues and windows as the window calls and the host
-// side see them. Qt-free; the host attaches its widgets through `HostWindow`.
+// Layer-internal: message queues and windows as the window calls see them.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "pm/win.h"
@@ -46,12 +47,8 @@ struct Queue {
     void wake();
 };
 
-// The host's side of a window (widgets, pixel surface); null for windows that
-// have nothing on screen.
-class HostWindow {
-public:
-    virtual ~HostWindow() = default;
-};
+// What the host made for a window, if anything (pm/port/port.h).
+enum class Native { None, Frame, Client, MessageBox, Dialog, Control };
 
 struct Window {
     HWND hwnd = 0;
@@ -70,7 +67,7 @@ struct Window {
     std::vector<HWND> children;
     HWND frame = 0;   // for a client: its frame
     HWND client = 0;  // for a frame: its client
-    std::unique_ptr<HostWindow> host;
+    Native native = Native::None;
     HPS paintPS = 0;  // for WinBeginPaint without a presentation space
     HDC dc = 0;       // the window's device context, once opened
 
@@ -88,14 +85,6 @@ std::shared_ptr<Queue> currentQueue();
 // Looks a live window up; null for 0, pseudo handles, unknown or destroyed.
 std::shared_ptr<Window> find(HWND hwnd);
 
-// The host side of a live window when it is of kind `T`, or null.
-template <typename T>
-T* hostOf(HWND hwnd)
-{
-    const auto w = find(hwnd);
-    return w ? dynamic_cast<T*>(w->host.get()) : nullptr;
-}
-
 // The live windows, in creation order (a snapshot: the calls may create or
 // destroy windows).
 std::vector<std::shared_ptr<Window>> windows();
@@ -109,10 +98,11 @@ void forEachWindow(F&& f)
 
 // Creates a window of a registered class (or with a given procedure when
 // `className` is null) owned by the calling thread's queue, and sends it
-// WM_CREATE after `attach` has run (so the host can give it its widget before
-// the procedure sees it). Returns 0 if there is no queue, no such class, or
-// the procedure refuses WM_CREATE (then nothing is left behind and no
-// WM_DESTROY is sent).
+// WM_CREATE after `attach` has run (so that the host has made its side of
+// it before the procedure sees it). Returns 0 if there is no queue, no such
+// class, `attach` returns false (the host could not make it), or the
+// procedure refuses WM_CREATE; then nothing is left behind and no
+// WM_DESTROY is sent.
 struct CreateParams {
     HWND parent = 0;
     HWND owner = 0;
@@ -122,16 +112,18 @@ struct CreateParams {
     USHORT id = 0;
     PVOID controlData = nullptr;
 };
-template <typename F>
-HWND create(const CreateParams& params, F&& attach);
-HWND createWith(const CreateParams& params, void (*attach)(Window&, void*), void* context);
+HWND createWith(const CreateParams& params, bool (*attach)(Window&, void*), void* context);
 
 template <typename F>
 HWND create(const CreateParams& params, F&& attach)
 {
     return createWith(
-        params, [](Window& w, void* c) { (*static_cast<F*>(c))(w); }, &attach);
+        params, [](Window& w, void* c) { return (*static_cast<std::remove_reference_t<F>*>(c))(w); }, &attach);
 }
+inline HWND create(const CreateParams& params) { return createWith(params, nullptr, nullptr); }
+
+// Destroys what the host made for a window, if anything.
+void dropNative(Window& window);
 
 // Sets the window's size in pels (for whole-window invalidation and
 // painting); invalidates it all when `redraw`.
@@ -140,18 +132,18 @@ void setSize(Window& window, LONG cx, LONG cy, bool redraw);
 // Mouse capture, as set by WinSetCapture (0: none).
 HWND capture();
 
-// Told when the capture moves (the host grabs the pointer); set by the host
-// once it has windows that can take the capture.
-inline void (*captureHook)(HWND previous, HWND now) = nullptr;
-
 // Puts a message at the end of the window's queue (like WinPostMsg) or, for
 // mouse moves, replaces a move to the same window still waiting at the end,
 // as the pointer's position is what matters. Main thread, for host input.
 BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
-// For tests: told of every call of WinDefWindowProc with its arguments and
-// the result of the default processing, and returns the result to give back.
-inline MRESULT (*defWindowProcHook)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result) = nullptr;
+// Nothing to dispatch on the queue and nothing to paint: what the user sees
+// is up to date.
+bool queueIdle(const Queue& q);
+
+// The nearest window from `hwnd` up its owners (else parents) that the host
+// made as one of `kinds`, or 0.
+HWND nativeAncestor(HWND hwnd, std::initializer_list<Native> kinds);
 
 // Milliseconds since the layer started: the time stamp of messages.
 ULONG messageTime();

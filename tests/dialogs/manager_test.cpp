@@ -10,16 +10,17 @@
 #include <QScreen>
 #include <functional>
 
-#include "host/dialog.h"
+#include "port/port.h"
 #include "pm/rc.h"
 #include "support.h"
+#include "tests/support/sequence.h"
 
 namespace {
 
 using dlgtest::DialogTest;
 using dlgtest::kStillOpen;
-using pm::win::DialogUnits;
-namespace script = pm::win::script;
+using pm::host::DialogUnits;
+namespace script = support::script;
 
 constexpr ULONG kFrame = WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
 constexpr ULONG kLabel = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT;
@@ -72,14 +73,14 @@ constexpr rc::Resource kTable[] = {
     {RT_DIALOG, IDD_TRUNCATED, kTruncated},
 };
 
-struct Seen {
-    USHORT msg;
-    ULONG mp1;
-    bool operator==(const Seen&) const = default;
-};
-void PrintTo(const Seen& s, std::ostream* os) { *os << std::hex << "{0x" << s.msg << ", 0x" << s.mp1 << "}"; }
+using support::Follows;
+using Steps = std::vector<support::Step>;
 
-std::vector<Seen> seen;
+support::Recorder<support::Message> seen;
+// What the dialog saw besides its commands and notifications.
+const std::function<bool(const support::Message&)> notAnAction = [](const support::Message& m) {
+    return m.msg != WM_COMMAND && m.msg != WM_CONTROL;
+};
 void* initParam = nullptr;
 std::function<MRESULT(HWND)> onInit;
 
@@ -88,7 +89,7 @@ std::function<MRESULT(HWND)> onInit;
 MRESULT FormDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg != WM_PAINT && msg != WM_CHAR)
-        seen.push_back({msg, LONGFROMMP(mp1)});
+        support::record(seen, hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_INITDLG:
         initParam = PVOIDFROMMP(mp2);
@@ -141,14 +142,11 @@ protected:
     }
     EXPECT_EQ(qmsg.msg, WM_QUIT);
     }
-    // The commands and notifications the dialog saw, in order.
-    static std::vector<Seen> actions()
+    // Whether the commands and notifications the dialog saw are these, in
+    // order.
+    static ::testing::AssertionResult Acted(const Steps& actions)
     {
-        std::vector<Seen> a;
-        for (const Seen& s : seen)
-            if (s.msg == WM_COMMAND || s.msg == WM_CONTROL)
-                a.push_back(s);
-        return a;
+        return Follows(seen.steps(), actions, notAnAction);
     }
     std::span<const rc::Resource> previous;
 };
@@ -161,12 +159,12 @@ TEST_F(Manager, PlacesTheFrameAndControlsInDialogUnits)
     QRect shown, label, ok, entry;
     QPoint ownerBottomLeft;
     script::call([&](HWND dlg) {
-        QWidget* w = pm::host::dialogWidget(dlg);
+        QWidget* w = support::widgetOf(dlg);
         shown = w->geometry();
-        label = pm::host::controlWidget(WinWindowFromID(dlg, 0xFFFF))->geometry();
-        ok = pm::host::controlWidget(WinWindowFromID(dlg, DID_OK))->geometry();
-        entry = pm::host::controlWidget(WinWindowFromID(dlg, kEntryA))->geometry();
-        QWidget* owner = pm::host::clientWidget(client);
+        label = support::widgetOf(WinWindowFromID(dlg, 0xFFFF))->geometry();
+        ok = support::widgetOf(WinWindowFromID(dlg, DID_OK))->geometry();
+        entry = support::widgetOf(WinWindowFromID(dlg, kEntryA))->geometry();
+        QWidget* owner = support::widgetOf(client);
         ownerBottomLeft = owner->mapToGlobal(QPoint(0, owner->height()));
     });
     script::key(VK_ESC);
@@ -189,7 +187,7 @@ TEST_F(Manager, KeepsTheFrameOnTheScreen)
 {
     QRect shown, screen;
     script::call([&](HWND dlg) {
-        QWidget* w = pm::host::dialogWidget(dlg);
+        QWidget* w = support::widgetOf(dlg);
         shown = w->geometry();
         screen = w->screen()->availableGeometry();
     });
@@ -202,8 +200,8 @@ TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
 {
     bool shown = false, above = false, frameless = false, ownerBlocked = false, menuBlocked = false;
     script::call([&](HWND dlg) {
-        QWidget* w = pm::host::dialogWidget(dlg);
-        QWidget* owner = pm::host::clientWidget(client);
+        QWidget* w = support::widgetOf(dlg);
+        QWidget* owner = support::widgetOf(client);
         auto* window = qobject_cast<QMainWindow*>(owner->window());
         shown = w->isVisible() && w->isEnabled();
         above = w->parentWidget() == window && w->isWindow();
@@ -218,17 +216,17 @@ TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
     // The owner's procedure records what reaches it meanwhile.
     static std::vector<USHORT> ownerSeen;
     ownerSeen.clear();
-    pm::win::find(client)->proc = [](HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+    WinSubclassWindow(client, [](HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
         ownerSeen.push_back(msg);
         return dlgtest::OwnerWndProc(hwnd, msg, mp1, mp2);
-    };
+    });
     EXPECT_EQ(run(), 200);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(above);
     EXPECT_TRUE(frameless);
     EXPECT_TRUE(ownerBlocked);
     EXPECT_TRUE(menuBlocked);
-    EXPECT_TRUE(pm::host::clientWidget(client)->isEnabled());
+    EXPECT_TRUE(support::widgetOf(client)->isEnabled());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_USER + 5), ownerSeen.end());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_PAINT), ownerSeen.end());
 }
@@ -239,10 +237,11 @@ TEST_F(Manager, InitDlgCarriesTheParameterAndTheProcedureSeesNoCreate)
     script::key(VK_ESC);
     EXPECT_EQ(run(IDD_FORM, &data), 200);
     EXPECT_EQ(initParam, &data);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().msg, WM_INITDLG);
-    EXPECT_EQ(seen.back().msg, WM_DESTROY);
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.msg == WM_CREATE; }), 0);
+    const std::vector<support::Message> all = seen.steps();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().msg, WM_INITDLG);
+    EXPECT_EQ(all.back().msg, WM_DESTROY);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const support::Message& m) { return m.msg == WM_CREATE; }), 0);
 }
 
 TEST_F(Manager, FocusGoesToTheFirstTabStopUnlessTheProcedureSetIt)
@@ -271,8 +270,8 @@ TEST_F(Manager, FocusGoesToTheFirstTabStopUnlessTheProcedureSetIt)
         script::call([&](HWND dlg) {
             focus = focusOf(dlg);
             expected = WinWindowFromID(dlg, c.expected);
-            hostFocus = pm::host::dialogWidget(dlg)->focusWidget();
-            expectedWidget = pm::host::controlWidget(expected);
+            hostFocus = support::widgetOf(dlg)->focusWidget();
+            expectedWidget = support::widgetOf(expected);
         });
         script::key(VK_ESC);
         EXPECT_EQ(run(), 200);
@@ -285,8 +284,7 @@ TEST_F(Manager, TabCyclesOverTabStopsInTemplateOrder)
 {
     std::vector<USHORT> order;
     auto note = [&](HWND dlg) {
-        const auto w = pm::win::find(focusOf(dlg));
-        order.push_back(w ? w->id : 0);
+        order.push_back(WinQueryWindowUShort(focusOf(dlg), QWS_ID));
     };
     for (int i = 0; i < 6; ++i) {
         script::key(VK_TAB);
@@ -337,7 +335,7 @@ TEST_F(Manager, ArrowKeysMoveTheCheckWithinTheGroupAndNotify)
     script::key(VK_ESC);
     EXPECT_EQ(run(), 200);
     EXPECT_EQ(checks, (std::vector<std::vector<bool>>{{false, false, true}, {true, false, false}, {false, false, true}}));
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_CONTROL, control(kThree)},
+    EXPECT_TRUE(Acted(Steps{{WM_CONTROL, control(kThree)},
                                             {WM_CONTROL, control(kOne)},
                                             {WM_CONTROL, control(kThree)},
                                             {WM_COMMAND, command(DID_CANCEL)}}));
@@ -355,7 +353,7 @@ TEST_F(Manager, AClickChecksOneRadioButtonOfTheGroupAndNotifies)
     EXPECT_EQ(run(), 200);
     EXPECT_EQ(afterTwo, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(afterTwoAgain, afterTwo);
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_CONTROL, control(kTwo)},
+    EXPECT_TRUE(Acted(Steps{{WM_CONTROL, control(kTwo)},
                                             {WM_CONTROL, control(kTwo)},
                                             {WM_COMMAND, command(DID_CANCEL)}}));
 }
@@ -366,7 +364,7 @@ TEST_F(Manager, EnterPressesTheDefaultOrFocusedButtonAndEscapeCancels)
         const char* name;
         std::vector<USHORT> keys;
         USHORT result;
-        std::vector<Seen> actions;
+        Steps actions;
     };
     const Case cases[] = {
         {"Enter in a field", {VK_NEWLINE}, 100, {{WM_COMMAND, command(DID_OK)}}},
@@ -387,7 +385,7 @@ TEST_F(Manager, EnterPressesTheDefaultOrFocusedButtonAndEscapeCancels)
         for (USHORT k : c.keys)
             script::key(k);
         EXPECT_EQ(run(), c.result);
-        EXPECT_EQ(actions(), c.actions);
+        EXPECT_TRUE(Acted(c.actions));
     }
 }
 
@@ -396,14 +394,14 @@ TEST_F(Manager, EscapeAndEnterWorkWithoutAnyControlToFocus)
     script::key(VK_NEWLINE);  // no button: nothing
     script::key(VK_ESC);
     EXPECT_EQ(DialogTest::run(FormDlgProc, IDD_BARE, nullptr), 200);
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(DID_CANCEL)}}));
+    EXPECT_TRUE(Acted(Steps{{WM_COMMAND, command(DID_CANCEL)}}));
 }
 
 TEST_F(Manager, AHostCloseRequestActsAsEscape)
 {
-    script::call([](HWND dlg) { pm::host::dialogWidget(dlg)->close(); });
+    script::call([](HWND dlg) { support::widgetOf(dlg)->close(); });
     EXPECT_EQ(run(), 200);
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(DID_CANCEL)}}));
+    EXPECT_TRUE(Acted(Steps{{WM_COMMAND, command(DID_CANCEL)}}));
 }
 
 TEST_F(Manager, PushButtonClicksSendTheirIds)
@@ -412,13 +410,13 @@ TEST_F(Manager, PushButtonClicksSendTheirIds)
     script::call([&](HWND dlg) {
         for (USHORT id : {USHORT(DID_OK), USHORT(DID_CANCEL), kApply})
             defaults.push_back(
-                qobject_cast<QPushButton*>(pm::host::controlWidget(WinWindowFromID(dlg, id)))->isDefault());
+                qobject_cast<QPushButton*>(support::widgetOf(WinWindowFromID(dlg, id)))->isDefault());
     });
     script::click(kApply);
     script::click(DID_OK);
     EXPECT_EQ(run(), 100);
     EXPECT_EQ(defaults, (std::vector<bool>{true, false, false}));
-    EXPECT_EQ(actions(), (std::vector<Seen>{{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_OK)}}));
+    EXPECT_TRUE(Acted(Steps{{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_OK)}}));
 }
 
 TEST_F(Manager, QueryDlgItemTextTruncatesToTheBuffer)
@@ -502,7 +500,7 @@ TEST_F(Manager, TextCrossesInCodePage437)
     script::type("\x84");  // a-umlaut, typed
     script::call([&](HWND dlg) {
         typed = itemText(dlg, kEntryA);
-        auto* edit = qobject_cast<QLineEdit*>(pm::host::controlWidget(WinWindowFromID(dlg, kEntryA)));
+        auto* edit = qobject_cast<QLineEdit*>(support::widgetOf(WinWindowFromID(dlg, kEntryA)));
         edit->setFocus();
         // A character the code page lacks is refused.
         QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)));
@@ -554,7 +552,7 @@ TEST_F(Manager, AQuitDuringTheDialogEndsItAndThenTheProgramsLoop)
 {
     script::call([](HWND) { WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr); });
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(actions(), std::vector<Seen>{});
+    EXPECT_TRUE(Acted(Steps{}));
     // The program's own loop ends too, at once.
     expectLoopEndsAtOnce();
 }
@@ -563,7 +561,7 @@ TEST_F(Manager, ClosingTheMainWindowDuringTheDialogEndsTheProgram)
 {
     // The frame's close button asks the client, whose default processing
     // of WM_CLOSE posts WM_QUIT.
-    script::call([this](HWND) { pm::host::clientWidget(client)->window()->close(); });
+    script::call([this](HWND) { support::widgetOf(client)->window()->close(); });
     EXPECT_EQ(run(), 0);
     expectLoopEndsAtOnce();
 }
@@ -573,7 +571,7 @@ TEST_F(Manager, AMissingOrMalformedTemplateGivesAnError)
     for (USHORT id : {USHORT(999), IDD_GARBAGE, IDD_TRUNCATED}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(DialogTest::run(FormDlgProc, id, nullptr), DID_ERROR);
-        EXPECT_TRUE(seen.empty());
+        EXPECT_TRUE(seen.steps().empty());
     }
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, nullptr, 0, IDD_FORM, nullptr), DID_ERROR);
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, FormDlgProc, 7, IDD_FORM, nullptr), DID_ERROR);
@@ -596,7 +594,7 @@ TEST_F(Manager, LeavesNothingBehind)
     EXPECT_EQ(run(), 200);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
-    EXPECT_EQ(pm::win::activeDialog(), nullptr);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dialogs/dialogs.h"
+#include "host/control.h"
 #include "render/params.h"
 #include "res/icon.h"
 #include "resources/ids.h"
@@ -16,7 +17,7 @@ namespace {
 using dlgtest::DialogTest;
 using dlgtest::kStillOpen;
 using dlgtest::messageBoxes;
-namespace script = pm::win::script;
+namespace script = support::script;
 
 // ---------------------------------------------------------------------------
 // Coordinates
@@ -341,7 +342,7 @@ TEST_F(Iterations, RefusesZeroAndWhatIsNoNumberAndStaysOpen)
         retype(text);
         script::key(VK_NEWLINE);
         script::call([&](HWND dlg) {
-            open = pm::win::findDialog(dlg) != nullptr;
+            open = WinIsWindow(0, dlg) != FALSE;
             after = itemText(dlg, IDC_ITERATIONS);
         });
         script::click(DID_CANCEL);
@@ -410,7 +411,7 @@ TEST_F(About, FocusesOkAndShowsTheFramesIcon)
     QImage shown;
     script::call([&](HWND dlg) {
         okFocused = focusOf(dlg) == WinWindowFromID(dlg, DID_OK);
-        QWidget* box = pm::host::dialogWidget(dlg);
+        QWidget* box = support::widgetOf(dlg);
         const QRect within = box->rect().adjusted(pm::host::kDialogBorder, pm::host::kDialogBorder,
                                                   -pm::host::kDialogBorder, -pm::host::kDialogBorder);
         for (QLabel* label : box->findChildren<QLabel*>()) {

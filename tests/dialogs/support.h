@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWidget>
 #include <string>
 #include <vector>
 
-#include "host/control.h"
-#include "host/frame.h"
-#include "host/host.h"
 #include "pm/win.h"
-#include "win/dialog.h"
+#include "tests/support/support.h"
 
 namespace dlgtest {
 
@@ -37,7 +35,7 @@ inline std::vector<MessageBoxSeen>& messageBoxes()
 inline USHORT AnswerMessageBox(HWND owner, PCSZ text, PCSZ caption, USHORT style)
 {
     messageBoxes().push_back({owner, text != nullptr ? text : "", caption != nullptr ? caption : "", style,
-                              pm::win::findDialog(owner) != nullptr});
+                              WinIsWindow(0, owner) != FALSE});
     return MBID_OK;
 }
 
@@ -59,8 +57,8 @@ protected:
     void open(bool withResources, PFNWP ownerProc = OwnerWndProc)
     {
         messageBoxes().clear();
-        pm::win::script::clear();
-        pm::host::setMessageBoxAnswer(AnswerMessageBox);
+        support::script::clear();
+        support::answerMessageBoxes(AnswerMessageBox);
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
         ASSERT_NE(hmq, 0u);
@@ -74,8 +72,8 @@ protected:
 
     void TearDown() override
     {
-        pm::win::script::clear();
-        pm::host::setMessageBoxAnswer(nullptr);
+        support::script::clear();
+        support::answerMessageBoxes(nullptr);
         if (frame != 0)
             WinDestroyWindow(frame);
         WinDestroyMsgQueue(hmq);
@@ -86,19 +84,19 @@ protected:
     // end it, it ends with kStillOpen instead of waiting for a user.
     USHORT run(PFNWP proc, USHORT id, void* param)
     {
-        pm::win::script::call([](HWND hwnd) { WinDismissDlg(hwnd, kStillOpen); });
+        support::script::call([](HWND hwnd) { WinDismissDlg(hwnd, kStillOpen); });
         const USHORT result = WinDlgBox(HWND_DESKTOP, client, proc, 0, id, param);
-        pm::win::script::clear();
+        support::script::clear();
         return result;
     }
 
     // Replaces the text of the focused entry field as a user would.
     static void retype(const std::string& text)
     {
-        pm::win::script::key(VK_END);
+        support::script::key(VK_END);
         for (int i = 0; i < 48; ++i)
-            pm::win::script::key(VK_BACKSPACE);
-        pm::win::script::type(text);
+            support::script::key(VK_BACKSPACE);
+        support::script::type(text);
     }
 
     static std::string itemText(HWND hwnd, USHORT id)
@@ -108,15 +106,19 @@ protected:
         return buffer;
     }
 
+    // The control with the focus in dialog `hwndDlg`, the innermost one
+    // running; 0 when the dialog itself has it.
     static HWND focusOf(HWND hwndDlg)
     {
-        const pm::win::Dialog* d = pm::win::findDialog(hwndDlg);
-        return d != nullptr ? d->focus : 0;
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), hwndDlg);
+        const HWND focus = WinQueryFocus(HWND_DESKTOP);
+        return focus != hwndDlg ? focus : 0;
     }
 
+    // Whether the host shows the control enabled.
     static bool enabled(HWND hwndDlg, USHORT id)
     {
-        QWidget* w = pm::host::controlWidget(WinWindowFromID(hwndDlg, id));
+        QWidget* w = support::widgetOf(WinWindowFromID(hwndDlg, id));
         return w != nullptr && w->isEnabled();
     }
 

@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <cstring>
 #include <thread>
 
+#include "gpi/surface.h"
 #include "pm/dos.h"
 #include "pm/gpi.h"
-#include "pm/process.h"
+#include "pm/headless.h"
 #include "pm/win.h"
 #include "render/colors.h"
 #include "render/iterate.h"
 #include "render/thread.h"
+#include "shell/shell.h"
 
 namespace rig {
 namespace {
@@ -22,125 +25,122 @@ constexpr USHORT WM_TICK = WM_USER + 2;
 constexpr USHORT WM_SENTINEL = WM_USER + 3;
 constexpr ULONG kPsOptions = PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC;
 constexpr char kClass[] = "RenderRig";
+constexpr std::uint32_t kUntouched = 0xDEADBEu;
 
-Rig* current = nullptr;
 std::atomic<bool> sentinelSeen{false};
-
-// Stacks of the render threads. A thread may still be leaving on its stack
-// after it has reported its end, so none is reused.
-alignas(16) char stacks[64][8192];
-int stacksUsed = 0;
+std::thread::id mainThread;
 
 }  // namespace
 
 Rig::Rig(Size size, ViewRect view, SHORT colorCount, USHORT limit)
+    : size_(size), view_(view), colorCount_(colorCount), limit_(limit)
 {
-    hab_ = WinInitialize(0);
-    hmq_ = WinCreateMsgQueue(hab_, 0);
-    WinRegisterClass(hab_, kClass, &Rig::WindowProc, 0, 0);
-    hwnd_ = WinCreateWindow(HWND_OBJECT, kClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
-    current = this;
+    mainThread = std::this_thread::get_id();
+    // A screen whose full-screen client area, less the status line, is the
+    // bitmap; a font whose cell is the status line; the client's size.
+    pm::headless::Display display =
+        pm::headless::plainDisplay(size.cxBitmap, static_cast<LONG>(size.cyBitmap) + size.cyStatusLine, size.cyStatusLine);
+    display.cxClient = size.cxClient;
+    display.cyClient = size.cyClient;
+    pm::headless::configure(display);
+    pm::headless::watchChanges([this](HWND, const RECTL& rect, const std::uint32_t* bits, LONG cx, LONG cy) {
+        // Only the render thread's copies; the window's own paints are not
+        // the render's.
+        if (std::this_thread::get_id() != mainThread)
+            changed(rect, bits, cx, cy);
+    });
+    pm::headless::watchMessageBoxes([this](PCSZ text, PCSZ, USHORT) -> USHORT {
+        if (std::strcmp(text, "The image is completed.") == 0)
+            ++completions_;
+        return MBID_OK;
+    });
 
-    windowBits_.assign(std::size_t(std::max<int>(size.cxClient, 0)) * std::size_t(std::max<int>(size.cyClient, 0)), 0xDEADBEu);
-    windowSurface_ = {windowBits_.data(), size.cxClient, size.cyClient, this};
+    windowBits_.assign(std::size_t(std::max<int>(size.cxClient, 0)) * std::size_t(std::max<int>(size.cyClient, 0)),
+                       kUntouched);
     readBits_.assign(std::size_t(size.cxBitmap) * std::size_t(size.cyBitmap), 0);
     readSurface_ = {readBits_.data(), size.cxBitmap, size.cyBitmap, nullptr};
-
-    SIZEL page{0, 0};
-    hdcWindow_ = pm::gpi::openSurfaceDC(&windowSurface_);
-    params_.hpsWindow = GpiCreatePS(hab_, hdcWindow_, &page, kPsOptions);
-    hdcMemory_ = DevOpenDC(hab_, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
-    params_.hpsMemory = GpiCreatePS(hab_, hdcMemory_, &page, kPsOptions);
-    LONG formats[2] = {1, 32};
-    GpiQueryDeviceBitmapFormats(params_.hpsWindow, 2, formats);
-    BITMAPINFOHEADER header{12, USHORT(size.cxBitmap), USHORT(size.cyBitmap), USHORT(formats[0]), USHORT(formats[1])};
-    hbm_ = GpiCreateBitmap(params_.hpsMemory, &header, 0, nullptr, nullptr);
-    GpiSetBitmap(params_.hpsMemory, hbm_);
-    GpiErase(params_.hpsMemory);
-    hdcRead_ = pm::gpi::openSurfaceDC(&readSurface_);
-    hpsRead_ = GpiCreatePS(hab_, hdcRead_, &page, kPsOptions);
-
-    params_.view = view;
-    params_.colors = {1, 1, colorCount};
-    params_.restartRequested = 1;
-    params_.terminateRequested = 0;
-    params_.maxIterations = limit;
-    params_.hwndClient = hwnd_;
-    params_.cxBitmap = size.cxBitmap;
-    params_.cyBitmap = size.cyBitmap;
-    params_.cxClient = size.cxClient;
-    params_.cyClient = size.cyClient;
-    params_.cyStatusLine = size.cyStatusLine;
+    // What a window before this one left behind.
+    renderParams.terminateRequested = 0;
 }
 
 Rig::~Rig()
 {
-    if (started_ && !ended_) {
-        shutdown();
-        if (!waitThreadEnded())
-            return;  // the thread may still draw: keep everything it uses
+    if (started_) {
+        if (DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tid_)) == NO_ERROR) {
+            shutdown();
+            if (!waitThreadEnded())
+                return;  // the thread may still draw: keep everything it uses
+        }
+        GpiDestroyPS(hpsRead_);
+        DevCloseDC(hdcRead_);
+        drain();
+        WinDestroyWindow(hwnd_);
+        CloseViewer(frame_);
     }
-    GpiSetBitmap(params_.hpsMemory, NULLHANDLE);
-    GpiDestroyPS(params_.hpsWindow);
-    GpiDestroyPS(params_.hpsMemory);
-    GpiDestroyPS(hpsRead_);
-    DevCloseDC(hdcMemory_);
-    DevCloseDC(hdcWindow_);
-    DevCloseDC(hdcRead_);
-    GpiDeleteBitmap(hbm_);
-    drain();
-    WinDestroyWindow(hwnd_);
-    WinDestroyMsgQueue(hmq_);
-    WinTerminate(hab_);
-    current = nullptr;
+    pm::headless::watchChanges(nullptr);
+    pm::headless::watchMessageBoxes(nullptr);
 }
+
+RenderParams& Rig::params() { return renderParams; }
 
 void Rig::start()
 {
-    DosSemSet(&params_.semBusy);
-    DosSemClear(&params_.semStart);
+    // The first render is held back until it has the values asked for.
     DosEnterCritSec();
+    const bool terminate = renderParams.terminateRequested != 0;
     rendersBefore_ = renderCounters.renders;
-    DosExitCritSec();
-    stack_ = stacks[stacksUsed++];
+    HWND client = NULLHANDLE;
+    frame_ = OpenViewer(&client);
     started_ = true;
-    const int tid = _beginthread(&Rig::ThreadEntry, stack_, sizeof stacks[0], this);
-    ASSERT_NE(tid, -1);
-}
-
-void Rig::ThreadEntry(void* arg)
-{
-    Rig* rig = static_cast<Rig*>(arg);
-    RenderThread(&rig->params_);
-    rig->ended_ = true;
+    tid_ = tidRender;
+    WinRegisterClass(hab, kClass, &Rig::WindowProc, 0, 0);
+    hwnd_ = WinCreateWindow(HWND_OBJECT, kClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    SIZEL page{0, 0};
+    hdcRead_ = pm::gpi::openSurfaceDC(&readSurface_);
+    hpsRead_ = GpiCreatePS(hab, hdcRead_, &page, kPsOptions);
+    renderParams.view = view_;
+    renderParams.colors.colorCount = colorCount_;
+    renderParams.maxIterations = limit_;
+    if (terminate) {
+        renderParams.terminateRequested = 1;
+        renderParams.restartRequested = 1;
+    }
+    // The thread runs at the normal priority, so that a busy machine does
+    // not starve it.
+    if (tid_ > 0)
+        DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tid_));
+    DosExitCritSec();
+    ASSERT_NE(frame_, NULLHANDLE);
+    ASSERT_GT(tid_, 0);
 }
 
 unsigned long Rig::requestRestart(const ViewRect& view, SHORT colorCount, USHORT limit)
 {
     DosEnterCritSec();
     const unsigned long drawn = renderCounters.samples;
-    params_.view = view;
-    params_.colors.colorCount = colorCount;
-    params_.maxIterations = limit;
-    params_.restartRequested = 1;
-    DosSemClear(&params_.semStart);
+    renderParams.view = view;
+    renderParams.colors.colorCount = colorCount;
+    renderParams.maxIterations = limit;
+    renderParams.restartRequested = 1;
+    DosSemClear(&renderParams.semStart);
     DosExitCritSec();
     return drawn;
 }
 
 bool Rig::shutdown()
 {
-    params_.terminateRequested = 1;
-    params_.restartRequested = 1;
-    DosSemClear(&params_.semStart);
+    renderParams.terminateRequested = 1;
+    renderParams.restartRequested = 1;
+    DosSemClear(&renderParams.semStart);
     const LONG ms = LONG(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
-    return DosSemWait(&params_.semBusy, ms) == NO_ERROR;
+    return DosSemWait(&renderParams.semBusy, ms) == NO_ERROR;
 }
 
 bool Rig::waitThreadEnded()
 {
+    // The thread is gone once the layer no longer knows its id.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!ended_) {
+    while (DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tid_)) == NO_ERROR) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -151,10 +151,6 @@ bool Rig::waitThreadEnded()
 MRESULT Rig::WindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case WM_IMAGECOMPLETE:
-        if (current != nullptr && LONGFROMMP(mp1) == 0 && LONGFROMMP(mp2) == 0)
-            ++current->completions_;
-        return nullptr;
     case WM_TICK:
         return nullptr;
     case WM_SENTINEL:
@@ -179,8 +175,8 @@ bool Rig::pumpUntil(const std::function<bool()>& done, Seconds patience)
     bool met = done();
     QMSG qmsg{};
     while (!met && std::chrono::steady_clock::now() < deadline) {
-        WinGetMsg(hab_, &qmsg, NULLHANDLE, 0, 0);
-        WinDispatchMsg(hab_, &qmsg);
+        WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0);
+        WinDispatchMsg(hab, &qmsg);
         met = done();
     }
     ticking = false;
@@ -240,35 +236,40 @@ bool Rig::waitForSamples(unsigned long count)
 
 Pixels Rig::bitmap()
 {
-    POINTL points[3] = {{0, 0}, {params_.cxBitmap, params_.cyBitmap}, {0, 0}};
+    POINTL points[3] = {{0, 0}, {renderParams.cxBitmap, renderParams.cyBitmap}, {0, 0}};
     DosEnterCritSec();
-    GpiBitBlt(hpsRead_, params_.hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
+    GpiBitBlt(hpsRead_, renderParams.hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
     DosExitCritSec();
     return readBits_;
 }
 
 Pixels Rig::window()
 {
-    std::lock_guard<std::mutex> hold(surfaceLock_);
+    std::lock_guard<std::mutex> hold(windowLock_);
     return windowBits_;
 }
 
 std::vector<Band> Rig::bands()
 {
-    std::lock_guard<std::mutex> hold(bandsLock_);
+    std::lock_guard<std::mutex> hold(windowLock_);
     return bands_;
 }
 
-void Rig::changed(const RECTL& rect)
+void Rig::changed(const RECTL& rect, const std::uint32_t* bits, LONG cx, LONG cy)
 {
-    // Called by the drawing thread with the surface locked.
+    // Called by the drawing thread with the window's surface locked: the
+    // band as it now stands, kept, and copied into the window's picture.
     Band band{rect, {}};
-    const LONG x0 = std::max<LONG>(rect.xLeft, 0), x1 = std::min<LONG>(rect.xRight, windowSurface_.cx);
-    const LONG y0 = std::max<LONG>(rect.yBottom, 0), y1 = std::min<LONG>(rect.yTop, windowSurface_.cy);
+    const LONG x0 = std::max<LONG>(rect.xLeft, 0), x1 = std::min<LONG>(rect.xRight, cx);
+    const LONG y0 = std::max<LONG>(rect.yBottom, 0), y1 = std::min<LONG>(rect.yTop, cy);
+    std::lock_guard<std::mutex> hold(windowLock_);
     for (LONG y = y0; y < y1; ++y)
-        for (LONG x = x0; x < x1; ++x)
-            band.pixels.push_back(windowBits_[std::size_t(y) * std::size_t(windowSurface_.cx) + std::size_t(x)]);
-    std::lock_guard<std::mutex> hold(bandsLock_);
+        for (LONG x = x0; x < x1; ++x) {
+            const std::uint32_t pel = bits[std::size_t(y) * std::size_t(cx) + std::size_t(x)];
+            band.pixels.push_back(pel);
+            if (x < size_.cxClient && y < size_.cyClient)
+                windowBits_[std::size_t(y) * std::size_t(size_.cxClient) + std::size_t(x)] = pel;
+        }
     bands_.push_back(std::move(band));
 }
 

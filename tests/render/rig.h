@@ -1,6 +1,6 @@
-// A headless target for the real render thread: a memory bitmap, a stand-in
-// for the client window's surface that records every band copied into it,
-// and an object window that counts completion messages.
+// The viewer on the headless host, for the real render thread: its client
+// window on a memory surface, whose band copies from the render thread are
+// recorded, and its completion notices counted.
 #pragma once
 
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pm/gpi/surface.h"
+#include "pm/gpi.h"
 #include "pm/os2def.h"
 #include "render/params.h"
 
@@ -35,16 +35,19 @@ struct Size {
     SHORT cyStatusLine;
 };
 
-class Rig : private pm::gpi::SurfaceObserver {
+class Rig {
 public:
     explicit Rig(Size size, ViewRect view = kInitialView, SHORT colorCount = 256, USHORT limit = kInitialIterations);
     virtual ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
-    RenderParams& params() { return params_; }
+    // The viewer's one record.
+    RenderParams& params();
 
-    // Window creation's part of the handshake, then the thread itself.
+    // Opens the viewer: window creation's part of the handshake, then the
+    // thread itself, which starts its render with the view, colour count
+    // and limit given (and ends at once if terminateRequested was set).
     void start();
     // A restart request as the dialogs and the zoom make it, under the lock.
     // Returns the count of samples drawn when the request was made.
@@ -71,7 +74,8 @@ public:
     // Blocks until the current render has drawn at least `count` samples.
     bool waitForSamples(unsigned long count);
 
-    // Copies, taken under the lock (the observer's for the window).
+    // Copies, taken under the lock: the bitmap, and what the render thread
+    // copied into the window (over a window of 0xDEADBE).
     Pixels bitmap();
     Pixels window();
     std::vector<Band> bands();
@@ -80,28 +84,25 @@ public:
     static std::uint32_t rgbOf(LONG color, SHORT colorCount);
 
 private:
-    void lock() override { surfaceLock_.lock(); }
-    void unlock() override { surfaceLock_.unlock(); }
-    void changed(const RECTL& rect) override;
+    void changed(const RECTL& rect, const std::uint32_t* bits, LONG cx, LONG cy);
     static MRESULT WindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
-    static void ThreadEntry(void* arg);
 
-    RenderParams params_{};
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
-    HWND hwnd_ = 0;
-    HDC hdcWindow_ = 0, hdcMemory_ = 0, hdcRead_ = 0;
+    Size size_;
+    ViewRect view_;
+    SHORT colorCount_;
+    USHORT limit_;
+    HWND frame_ = 0;
+    HWND hwnd_ = 0;  // an object window for the loop's own messages
+    HDC hdcRead_ = 0;
     HPS hpsRead_ = 0;
-    HBITMAP hbm_ = 0;
     Pixels windowBits_, readBits_;
-    pm::gpi::Surface windowSurface_{}, readSurface_{};
-    std::mutex surfaceLock_;
-    std::mutex bandsLock_;
+    pm::gpi::Surface readSurface_{};
+    std::mutex windowLock_;  // windowBits_ and bands_
     std::vector<Band> bands_;
     std::atomic<int> completions_{0};
-    std::atomic<bool> started_{false}, ended_{false};
+    bool started_ = false;
+    int tid_ = 0;
     unsigned long rendersBefore_ = 0;
-    char* stack_ = nullptr;
 };
 
 // The image a render of `view` must leave, computed pixel by pixel.

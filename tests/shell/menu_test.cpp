@@ -7,14 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "gpi/ps.h"
 #include "viewer.h"
-#include "win/dialog.h"
 
 namespace {
 
 using namespace viewer;
-namespace script = pm::win::script;
+namespace script = support::script;
 
 const MRESULT D = kDefaultResult;
 
@@ -85,7 +83,7 @@ TEST_F(Menu, OkRestartsTheRenderEvenWithoutEdits)
         script::click(DID_OK);
         ASSERT_TRUE(Command(d.command));
         EXPECT_TRUE(script::empty());
-        EXPECT_EQ(recorded, (std::vector<Step>{{WM_COMMAND, kHandled, nullptr, 0}}));
+        EXPECT_TRUE(support::Follows(recorded.steps(), std::vector<Step>{{WM_COMMAND, kHandled, nullptr, 0}}));
         EXPECT_TRUE(Same(Current(), values));
         EXPECT_TRUE(WaitForRenders(before.renders));
     }
@@ -94,7 +92,8 @@ TEST_F(Menu, OkRestartsTheRenderEvenWithoutEdits)
     recorded.clear();
     ASSERT_TRUE(Command(99));
     ASSERT_TRUE(Command(IDM_COORDINATES - 1));
-    EXPECT_EQ(recorded, (std::vector<Step>{{WM_COMMAND, kPassedOn, D, 0}, {WM_COMMAND, kPassedOn, D, 0}}));
+    EXPECT_TRUE(support::Follows(recorded.steps(),
+                                 std::vector<Step>{{WM_COMMAND, kPassedOn, D, 0}, {WM_COMMAND, kPassedOn, D, 0}}));
     CloseAndRunOut();
 }
 
@@ -165,7 +164,7 @@ TEST_F(Menu, ColourChoiceReachesTheNextRender)
         return c.renders > before.renders && c.samples > c.renderStartSamples + 150;
     }));
     DosEnterCritSec();
-    const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(renderParams.hpsMemory);
+    const pm::gpi::Surface* bitmap = support::surfaceOf(renderParams.hpsMemory);
     long black = 0, white = 0, other = 0;
     for (LONG i = 0; i < bitmap->cx * bitmap->cy; ++i) {
         const std::uint32_t p = bitmap->bits[i];
@@ -189,14 +188,14 @@ TEST_F(Menu, ZeroIterationsRefusedWithTheDialogStillOpen)
     script::key(VK_NEWLINE);
     script::call([](HWND dlg) {
         EXPECT_EQ(boxes, std::vector<std::string>{"Zero Iterations?  Get real!"});
-        EXPECT_EQ(pm::win::activeDialog(), pm::win::findDialog(dlg));
-        EXPECT_NE(pm::win::findDialog(dlg), nullptr);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), dlg);
+        EXPECT_TRUE(WinIsWindow(0, dlg));
         EXPECT_EQ(renderParams.maxIterations, 65535);
     });
     script::click(DID_CANCEL);
     ASSERT_TRUE(Command(IDM_ITERATIONS));
     EXPECT_TRUE(script::empty());
-    EXPECT_EQ(pm::win::activeDialog(), nullptr);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
     EXPECT_EQ(renderParams.maxIterations, 65535);
     ASSERT_TRUE(WaitForSamples(Counters().samples + 50));
     EXPECT_EQ(Counters().renders, before.renders);
@@ -244,9 +243,9 @@ TEST_F(Menu, AboutLetsTheRenderFinishBehindIt)
     ASSERT_TRUE(RunThrough(WM_COMMAND));
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(script::empty());
-    EXPECT_EQ(pm::win::activeDialog(), nullptr);
-    ASSERT_FALSE(recorded.empty());
-    EXPECT_EQ(recorded.front(), (Step{WM_COMMAND, kHandled, nullptr, 0}));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
+    ASSERT_FALSE(recorded.steps().empty());
+    EXPECT_EQ(recorded.steps().front(), (Step{WM_COMMAND, kHandled, nullptr, 0}));
     EXPECT_EQ(Completions(), 1);
     // Nothing restarted: one render in all.
     EXPECT_EQ(Counters().renders, 1u);

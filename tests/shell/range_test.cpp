@@ -8,12 +8,12 @@
 
 #include "dialogs/dialogs.h"
 #include "viewer.h"
-#include "win/dialog.h"
+#include "tests/support/support.h"
 
 namespace {
 
 using namespace viewer;
-namespace script = pm::win::script;
+namespace script = support::script;
 
 constexpr double L = kBoundLimit;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gpi/ps.h"
+#include "tests/support/support.h"
 #include "viewer.h"
 
 namespace {
@@ -25,7 +25,7 @@ std::vector<std::uint32_t> ExpectedClient(const std::string& text, LONG* cxText)
     scratch.bits = bits.data();
     scratch.cx = Cx();
     scratch.cy = Cy();
-    const HDC hdc = pm::gpi::openSurfaceDC(&scratch);
+    const HDC hdc = support::openSurfaceDC(&scratch);
     SIZEL sizl = {0, 0};
     const HPS hps = GpiCreatePS(hab, hdc, &sizl, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
     GpiErase(hps);
@@ -46,7 +46,7 @@ std::vector<std::uint32_t> ExpectedClient(const std::string& text, LONG* cxText)
 long StripMismatches(const std::vector<std::uint32_t>& expected)
 {
     DosEnterCritSec();
-    const pm::gpi::Surface* s = pm::gpi::surfaceOf(renderParams.hpsWindow);
+    const pm::gpi::Surface* s = support::surfaceOf(renderParams.hpsWindow);
     long mismatches = 0;
     for (LONG y = StripBottom(); y < Cy(); ++y)
         for (LONG x = cxStatusText; x < Cx(); ++x)

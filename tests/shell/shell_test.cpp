@@ -15,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "gpi/ps.h"
-#include "host/host.h"
 #include "pm/layer.h"
 #include "pm/process.h"
 #include "render/thread.h"
@@ -55,7 +53,7 @@ protected:
     void SetUp() override
     {
         viewer::Viewer::SetUp();
-        pm::host::setMessageBoxAnswer(CheckBox);
+        support::answerMessageBoxes(CheckBox);
     }
 };
 
@@ -74,8 +72,8 @@ TEST_F(Viewer, CompletedImageReachesTheClientWindow)
 
     // The image area of the window holds the bitmap's lower-left part.
     DosEnterCritSec();
-    const pm::gpi::Surface* window = pm::gpi::surfaceOf(renderParams.hpsWindow);
-    const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(renderParams.hpsMemory);
+    const pm::gpi::Surface* window = support::surfaceOf(renderParams.hpsWindow);
+    const pm::gpi::Surface* bitmap = support::surfaceOf(renderParams.hpsMemory);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(bitmap, nullptr);
     const LONG cx = std::min<LONG>(renderParams.cxClient, renderParams.cxBitmap);

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "host/host.h"
 #include "pm/process.h"
 #include "render/thread.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
-#include "win/window.h"
+#include "tests/support/sequence.h"
+#include "tests/support/support.h"
 
 namespace viewer {
 
@@ -123,7 +123,7 @@ struct DefaultCall {
     MPARAM mp2;
 };
 
-inline std::vector<Step> recorded;
+inline support::Recorder<Step> recorded;
 inline std::vector<DefaultCall> defaultCalls;
 inline HWND recordedClient = NULLHANDLE;
 
@@ -153,6 +153,10 @@ inline MRESULT DefaultHook(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESUL
 }
 
 // The client class's procedure while recording: ImageWndProc, watched.
+// Mouse moves, which the host merges: where a test does not look for them
+// they may come in between.
+inline const std::function<bool(const Step&)> kMoves = [](const Step& s) { return s.msg == WM_MOUSEMOVE; };
+
 inline MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_CREATE)
@@ -169,7 +173,7 @@ inline MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
         passedUnchanged += c.hwnd == hwnd && c.msg == msg && c.mp1 == mp1 && c.mp2 == mp2;
     }
     EXPECT_LE(defaultCalls.size() - before, 1u) << "message 0x" << std::hex << msg << " passed on twice";
-    recorded.push_back(Step{msg, passedUnchanged > 0 ? kPassedOn : kHandled, result, fTracking});
+    recorded.add(Step{msg, passedUnchanged > 0 ? kPassedOn : kHandled, result, fTracking});
     return result;
 }
 
@@ -186,13 +190,13 @@ protected:
         boxes.clear();
         recorded.clear();
         defaultCalls.clear();
-        pm::host::setMessageBoxAnswer(RecordBox);
-        pm::win::defWindowProcHook = DefaultHook;
+        support::answerMessageBoxes(RecordBox);
+        support::watchDefaultProcessing(DefaultHook);
     }
     void TearDown() override
     {
-        pm::win::defWindowProcHook = nullptr;
-        pm::host::setMessageBoxAnswer(nullptr);
+        support::watchDefaultProcessing(nullptr);
+        support::answerMessageBoxes(nullptr);
     }
 
     // Opens the viewer with the first render held back until the limit is

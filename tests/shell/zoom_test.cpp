@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "gpi/ps.h"
 #include "viewer.h"
 
 namespace {
@@ -138,8 +137,8 @@ TEST_F(Zoom, MessageSequences)
         const ViewRect view = renderParams.view;
         recorded.clear();
         Play(c.inputs);
-        EXPECT_EQ(recorded, c.expected);
-        EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+        EXPECT_TRUE(support::Follows(recorded.steps(), c.expected));
+        EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
         if (c.zooms) {
             // The anchor is the first double-click's point.
             EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 100}, ptlCurrent)));
@@ -166,24 +165,23 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(100, 100));
     ASSERT_TRUE(Settle());
     ASSERT_EQ(fTracking, 1);
-    EXPECT_EQ(pm::win::capture(), client);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
     const ViewRect view = renderParams.view;
     const RenderCounters before = Counters();
     recorded.clear();
     QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(200, 160));
     ASSERT_TRUE(Settle());
-    std::erase_if(recorded, [](const Step& s) { return s.msg == WM_MOUSEMOVE; });
     const std::vector<Step> expected = {
         {WM_BUTTON1DOWN, kPassedOn, D, 0},
         {WM_BUTTON1UP, kPassedOn, D, 0},
         {WM_BUTTON1DBLCLK, kPassedOn, D, 1},
         {WM_BUTTON1UP, kPassedOn, D, 1},
     };
-    EXPECT_EQ(recorded, expected);
+    EXPECT_TRUE(support::Follows(recorded.steps(), expected, kMoves));
     EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 100}, POINTL{200, 160})));
     EXPECT_EQ(ptlAnchor.x, 200);
     EXPECT_EQ(ptlAnchor.y, 160);
-    EXPECT_EQ(pm::win::capture(), client);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
     // The new selection holds the render back; the restart waits for it.
     EXPECT_EQ(renderParams.restartRequested.load(), 1);
     EXPECT_EQ(Counters().renders, before.renders);
@@ -194,8 +192,8 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(Settle());
     const std::vector<Step> keys = {{WM_CHAR, kHandled, nullptr, 0}, {WM_CHAR, kHandled, nullptr, 0}};
-    EXPECT_EQ(recorded, keys);
-    EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+    EXPECT_TRUE(support::Follows(recorded.steps(), keys));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
     EXPECT_TRUE(WaitForRenders(before.renders));
     CloseAndRunOut();
 }
@@ -287,13 +285,12 @@ TEST_F(Zoom, CaptureBringsThePressOutsideTheClient)
     QTest::mousePress(window, Qt::LeftButton, {}, outside);
     QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
     ASSERT_TRUE(Settle());
-    std::erase_if(recorded, [](const Step& s) { return s.msg == WM_MOUSEMOVE; });
     const std::vector<Step> expected = {{WM_BUTTON1DOWN, kPassedOn, D, 0}, {WM_BUTTON1UP, kPassedOn, D, 0}};
-    EXPECT_EQ(recorded, expected);
+    EXPECT_TRUE(support::Follows(recorded.steps(), expected, kMoves));
     EXPECT_EQ(ptlCurrent.x, corner.x);
     EXPECT_EQ(ptlCurrent.y, corner.y);
     EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 80}, corner)));
-    EXPECT_EQ(pm::win::capture(), NULLHANDLE);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
     CloseAndRunOut();
 }
 
@@ -301,7 +298,7 @@ TEST_F(Zoom, CaptureBringsThePressOutsideTheClient)
 std::vector<std::uint32_t> ImageArea()
 {
     DosEnterCritSec();
-    const pm::gpi::Surface* s = pm::gpi::surfaceOf(renderParams.hpsWindow);
+    const pm::gpi::Surface* s = support::surfaceOf(renderParams.hpsWindow);
     const LONG rows = renderParams.cyClient - renderParams.cyStatusLine;
     std::vector<std::uint32_t> pixels(s->bits, s->bits + rows * s->cx);
     DosExitCritSec();
@@ -335,9 +332,14 @@ TEST_F(Zoom, SelectionHoldsTheRenderUntilItEnds)
             Play({{WM_BUTTON1DOWN, 240, 130}});
             EXPECT_TRUE(WaitForRenders(held.renders));
         } else {
+            // The key ends the selection and so frees the render, which could
+            // copy a band before the image is read back: the test holds the
+            // lock of its own across the end.
+            DosEnterCritSec();
             Play({{WM_CHAR, 0, 0, KC_CHAR, ' ', 0}});
             // Every inversion was undone and nothing else drew meanwhile.
             EXPECT_TRUE(image == ImageArea());
+            DosExitCritSec();
             // The same render goes on where it was held.
             ASSERT_TRUE(WaitForSamples(held.samples + 100));
             EXPECT_EQ(Counters().renders, held.renders);
@@ -362,7 +364,7 @@ Drawn DrawExpected(const std::string& text)
     scratch.bits = bits.data();
     scratch.cx = renderParams.cxClient;
     scratch.cy = renderParams.cyClient;
-    const HDC hdc = pm::gpi::openSurfaceDC(&scratch);
+    const HDC hdc = support::openSurfaceDC(&scratch);
     SIZEL sizl = {0, 0};
     const HPS hps = GpiCreatePS(hab, hdc, &sizl, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
     GpiSetBackMix(hps, BM_OVERPAINT);
@@ -380,7 +382,7 @@ Drawn DrawExpected(const std::string& text)
 long CellMismatches(const Drawn& expected)
 {
     DosEnterCritSec();
-    const pm::gpi::Surface* s = pm::gpi::surfaceOf(renderParams.hpsWindow);
+    const pm::gpi::Surface* s = support::surfaceOf(renderParams.hpsWindow);
     long mismatches = 0;
     for (LONG y = expected.cells.yBottom; y < expected.cells.yTop; ++y)
         for (LONG x = expected.cells.xLeft; x < expected.cells.xRight; ++x)
@@ -436,7 +438,7 @@ TEST_F(Zoom, PointerReadout)
 TEST(ZoomClose, ClosingDuringASelectionWithARenderUnderWayEndsTheProgram)
 {
     boxes.clear();
-    pm::host::setMessageBoxAnswer(RecordBox);
+    support::answerMessageBoxes(RecordBox);
     static int argc = 1;
     static char name[] = "zoom_test";
     static char* argv[] = {name, nullptr};
@@ -468,7 +470,7 @@ TEST(ZoomClose, ClosingDuringASelectionWithARenderUnderWayEndsTheProgram)
     EXPECT_EQ(fTracking, 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(RenderThreadEnded(tidRender));
-    pm::host::setMessageBoxAnswer(nullptr);
+    support::answerMessageBoxes(nullptr);
 }
 
 }  // namespace

@@ -31,23 +31,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/dialog.h"
-#include "host/frame.h"
-#include "host/host.h"
 #include "pm/dos.h"
 #include "pm/layer.h"
 #include "render/thread.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
-#include "win/dialog.h"
-#include "win/window.h"
 #include "tests/stress/idle.h"
+#include "tests/support/support.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-namespace script = pm::win::script;
+namespace script = support::script;
 
 // Every wait is bounded, generously: sanitizer builds on a loaded machine
 // are many times slower than a release build.
@@ -120,14 +116,9 @@ int tid;
 bool loopEnded;
 ColorChoice initialChoice;
 
-QMainWindow* FrameWidget()
-{
-    const auto w = pm::win::find(frame);
-    auto* host = w ? dynamic_cast<pm::host::FrameHost*>(w->host.get()) : nullptr;
-    return host != nullptr ? host->widget.data() : nullptr;
-}
+QMainWindow* FrameWidget() { return qobject_cast<QMainWindow*>(support::widgetOf(frame)); }
 
-pm::host::ClientWidget* ClientWidget() { return pm::host::clientWidget(client); }
+QWidget* ClientWidget() { return support::widgetOf(client); }
 
 // ---------------------------------------------------------------------------
 // What the render thread has done, read under the lock.
@@ -400,7 +391,7 @@ bool Pump()
 {
     const auto deadline = Clock::now() + kIdlePatience;
     while (!loopEnded) {
-        pm::host::processPending();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (QueueIdle())
             return true;
         if (Clock::now() > deadline)
@@ -581,7 +572,7 @@ void Retype(const std::string& text)
 
 void Dismiss(HWND dlg)
 {
-    if (pm::win::findDialog(dlg) != nullptr)
+    if (WinIsWindow(0, dlg))
         WinDismissDlg(dlg, FALSE);
 }
 
@@ -679,7 +670,7 @@ void ScriptDialog(HWND dlg)
 // coordinates, where QTest delivers.
 QPoint ToWindow(int x, int y)
 {
-    pm::host::ClientWidget* c = ClientWidget();
+    QWidget* c = ClientWidget();
     QMainWindow* f = FrameWidget();
     if (c == nullptr || f == nullptr)
         return QPoint(x, y);
@@ -786,13 +777,13 @@ void Key()
 // given an Escape (and, should that not end it, its end).
 void RescueDialogs()
 {
-    pm::win::Dialog* d = pm::win::activeDialog();
-    if (d == nullptr || !script::empty())
+    const HWND dlg = WinQueryActiveWindow(HWND_DESKTOP);
+    if (dlg == NULLHANDLE || !script::empty())
         return;
     script::key(VK_ESC);
     script::call(Dismiss);
     // Wakes the dialog's loop, which carries out scripts between messages.
-    WinPostMsg(d->hwnd, WM_USER + 0x77, nullptr, nullptr);
+    WinPostMsg(dlg, WM_USER + 0x77, nullptr, nullptr);
 }
 
 void MenuCommand(bool duringSelection, bool burst)
@@ -929,7 +920,7 @@ int FaultSession()
     std::vector<std::string> boxes;
     static std::vector<std::string>* seen;
     seen = &boxes;
-    pm::host::setMessageBoxAnswer([](HWND, PCSZ text, PCSZ, USHORT) -> USHORT {
+    support::answerMessageBoxes([](HWND, PCSZ text, PCSZ, USHORT) -> USHORT {
         seen->emplace_back(text);
         return MBID_OK;
     });
@@ -941,7 +932,7 @@ int FaultSession()
         bitmap ? "Could not create bitmap for storing image." : "Could not create second thread.";
     if (boxes != std::vector<std::string>{expected})
         Fail("%zu boxes after a creation failure", boxes.size());
-    pm::host::setMessageBoxAnswer(nullptr);
+    support::answerMessageBoxes(nullptr);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     std::printf("stress-stats seed=%" PRIu64 " fault=%s steps=0 inputs=0 dialogs=0 requests=0 zooms=0 boxes=%zu "
@@ -993,7 +984,7 @@ int Session()
     watchdog.start(90s);
 
     if (!realBoxes)
-        pm::host::setMessageBoxAnswer(AnswerBox);
+        support::answerMessageBoxes(AnswerBox);
     hab = WinInitialize(0);
     hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, kClientClass, StressWndProc, CS_SIZEREDRAW, 0);
@@ -1095,7 +1086,7 @@ int Session()
         if (!Pump())
             break;
         Tick("invariants");
-        if (pm::win::activeDialog() != nullptr)
+        if (WinQueryActiveWindow(HWND_DESKTOP) != NULLHANDLE)
             Fail("a dialog is still open in the program's own loop");
         script::clear();
         CheckInvariants();
@@ -1130,7 +1121,7 @@ int Session()
     qApp->removeEventFilter(&watcher);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    pm::host::setMessageBoxAnswer(nullptr);
+    support::answerMessageBoxes(nullptr);
 
     // The last render may have completed with its box shown, or not, if
     // the close came first; every earlier completed one showed exactly one.

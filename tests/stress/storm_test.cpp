@@ -3,6 +3,7 @@
 // render completes, and it is the render of the last values.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -11,15 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "gpi/ps.h"
-#include "host/dialog.h"
-#include "host/host.h"
 #include "render/colors.h"
 #include "render/iterate.h"
 #include "render/thread.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
-#include "win/window.h"
+#include "tests/support/support.h"
 #include "tests/stress/idle.h"
 
 namespace {
@@ -41,7 +39,7 @@ bool Dispatch(int atMost = 1 << 30)
 {
     QMSG qmsg;
     for (int i = 0; i < atMost; ++i) {
-        pm::host::processPending();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (QueueIdle())
             return true;
         if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
@@ -63,7 +61,7 @@ unsigned long Samples()
 
 TEST(RestartStorm, EndsInOneCompletedRenderOfTheLastValues)
 {
-    pm::host::setMessageBoxAnswer(CountBox);
+    support::answerMessageBoxes(CountBox);
     HWND client = NULLHANDLE;
     hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -136,7 +134,7 @@ TEST(RestartStorm, EndsInOneCompletedRenderOfTheLastValues)
     // The bitmap holds the image of the last values, pixel for pixel.
     DosEnterCritSec();
     EXPECT_EQ(std::memcmp(&renderParams.view, &last, sizeof last), 0);
-    const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(renderParams.hpsMemory);
+    const pm::gpi::Surface* bitmap = support::surfaceOf(renderParams.hpsMemory);
     ASSERT_NE(bitmap, nullptr);
     const SHORT cx = renderParams.cxBitmap, cy = renderParams.cyBitmap;
     ASSERT_EQ(bitmap->cx, cx);
@@ -162,7 +160,7 @@ TEST(RestartStorm, EndsInOneCompletedRenderOfTheLastValues)
     WinDestroyWindow(frame);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    pm::host::setMessageBoxAnswer(nullptr);
+    support::answerMessageBoxes(nullptr);
     const auto end = Clock::now() + 30s;
     while (DosSetPrty(PRTYS_THREAD, PRTYC_REGULAR, 0, static_cast<USHORT>(tid)) == NO_ERROR && Clock::now() < end)
         std::this_thread::sleep_for(1ms);

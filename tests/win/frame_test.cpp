@@ -16,24 +16,45 @@
 
 #include "host/frame.h"
 #include "pm/gpi.h"
+#include "pm/rc.h"
 #include "pm/win.h"
+#include "tests/support/sequence.h"
 
 namespace {
 
-struct Received {
-    USHORT msg;
-    ULONG mp1;
-    ULONG mp2;
-    bool operator==(const Received&) const = default;
+// The frames' own resources, id 1: a menu bar of one pull-down and an icon.
+constexpr USHORT kResources = 1;
+constexpr rc::MenuItem kFileMenu[] = {
+    {MIS_TEXT, 0, 10, "~Open..."},
+    {MIS_TEXT, 0, 11, "Sa~ve"},
+    {MIS_TEXT, 0, 12, "~Print..."},
+    {MIS_SEPARATOR, MIA_DISABLED, rc::kNoId, nullptr},
+    {MIS_TEXT, 0, 13, "~Quit"},
 };
+constexpr rc::MenuItem kMenuBar[] = {
+    {MIS_TEXT | MIS_SUBMENU, 0, rc::kNoId, "~File", kFileMenu},
+};
+constexpr const char* kIconRows[8] = {
+    "        ", " ###### ", " #....# ", " #.##.# ", " #.##.# ", " #....# ", " ###### ", "        ",
+};
+constexpr auto kMenuBytes = rc::encodeMenu<rc::menuSize(kMenuBar)>(kMenuBar);
+constexpr auto kIconBytes = rc::encodeIcon(kIconRows);
+constexpr rc::Resource kTable[] = {
+    {RT_POINTER, kResources, kIconBytes},
+    {RT_MENU, kResources, kMenuBytes},
+};
+[[maybe_unused]] const bool bound = (rc::bindModuleResources(kTable), true);
 
-void PrintTo(const Received& r, std::ostream* os)
-{
-    *os << std::hex << "{0x" << r.msg << ", 0x" << r.mp1 << ", 0x" << r.mp2 << "}";
-}
+using support::Follows;
+using support::Step;
+using Steps = std::vector<Step>;
 
-std::vector<Received> received;
-bool recordAll = true;
+support::Recorder<support::Message> received;
+// Mouse moves, which the host merges: where a test does not look for them
+// they may come in between.
+const std::function<bool(const support::Message&)> moves = [](const support::Message& m) {
+    return m.msg == WM_MOUSEMOVE;
+};
 ULONG refuseCreate = 0;
 // What the window procedure does with one message, for tests that need it.
 USHORT actOn = 0;
@@ -41,8 +62,7 @@ void (*action)(HWND) = nullptr;
 
 MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
-    if (recordAll || msg != WM_MOUSEMOVE)
-        received.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+    support::record(received, hwnd, msg, mp1, mp2);
     if (msg == actOn && action != nullptr)
         action(hwnd);
     switch (msg) {
@@ -73,7 +93,6 @@ protected:
     void SetUp() override
     {
         received.clear();
-        recordAll = true;
         refuseCreate = 0;
         actOn = 0;
         action = nullptr;
@@ -157,15 +176,15 @@ TEST_F(Frame, LifeOfTheClientInOrder)
     window = qobject_cast<QMainWindow*>(widget->window());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     settle();
-    const std::vector<Received> expected = {
+    const Steps expected = {
         {WM_CREATE, 0, 0},
         {WM_SIZE, 0, pack(cx(), cy())},
         {WM_PAINT, 0, 0},
     };
-    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(Follows(received.steps(), expected));
     received.clear();
     EXPECT_TRUE(WinDestroyWindow(frame));
-    EXPECT_EQ(received, (std::vector<Received>{{WM_DESTROY, 0, 0}}));
+    EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_DESTROY, 0, 0}})));
     EXPECT_EQ(pm::host::clientWidget(client), nullptr);
     EXPECT_FALSE(WinPostMsg(client, WM_USER, nullptr, nullptr));
     frame = 0;
@@ -175,7 +194,8 @@ TEST_F(Frame, HasTheHostsDecorationsMenuAndIcon)
 {
     create();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zorvinte"));
+    // No title given: the frame shows its client's class.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Recording"));
     EXPECT_FALSE(window->windowIcon().isNull());
     const Qt::WindowFlags f = window->windowFlags();
     for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
@@ -188,12 +208,12 @@ TEST_F(Frame, HasTheHostsDecorationsMenuAndIcon)
 
     const QList<QAction*> bar = window->menuBar()->actions();
     ASSERT_EQ(bar.size(), 1);
-    EXPECT_EQ(bar[0]->text(), QStringLiteral("&Options"));
-    QMenu* options = bar[0]->menu();
-    ASSERT_NE(options, nullptr);
-    const QList<QAction*> items = options->actions();
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("&File"));
+    QMenu* file = bar[0]->menu();
+    ASSERT_NE(file, nullptr);
+    const QList<QAction*> items = file->actions();
     ASSERT_EQ(items.size(), 5);
-    const char* texts[] = {"&Coordinates...", "Co&lors...", "&Iterations...", "", "&About..."};
+    const char* texts[] = {"&Open...", "Sa&ve", "&Print...", "", "&Quit"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(items[i]->text(), QString::fromLatin1(texts[i])) << i;
         EXPECT_EQ(items[i]->isSeparator(), i == 3) << i;
@@ -208,20 +228,20 @@ TEST_F(Frame, MenuItemsSendTheirIdToTheClient)
     items[4]->trigger();
     items[3]->trigger();  // the separator does nothing
     settle();
-    const std::vector<Received> expected = {
+    const Steps expected = {
         {WM_COMMAND, 11, CMDSRC_MENU},
         {WM_COMMAND, 13, CMDSRC_MENU},
     };
-    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(Follows(received.steps(), expected));
 }
 
 TEST_F(Frame, AltAndTheMnemonicOpenTheMenu)
 {
     create();
-    QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::AltModifier);
-    QMenu* options = window->menuBar()->actions()[0]->menu();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return options->isVisible(); }, 5000));
-    options->hide();
+    QTest::keyClick(window->windowHandle(), Qt::Key_F, Qt::AltModifier);
+    QMenu* file = window->menuBar()->actions()[0]->menu();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+    file->hide();
 }
 
 TEST_F(Frame, RefusedCreationGivesNoFrame)
@@ -231,7 +251,7 @@ TEST_F(Frame, RefusedCreationGivesNoFrame)
     client = 0x1234;
     EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Recording", nullptr, 0, 0, 1, &client), 0u);
     EXPECT_EQ(client, 0u);
-    EXPECT_EQ(received, (std::vector<Received>{{WM_CREATE, 0, 0}}));
+    EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_CREATE, 0, 0}})));
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
@@ -240,7 +260,7 @@ TEST_F(Frame, MissingResourcesGiveNoFrame)
     ULONG flags = 0x00004C3F;
     EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Recording", nullptr, 0, 0, 77, &client), 0u);
     EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Unregistered", nullptr, 0, 0, 1, &client), 0u);
-    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(received.steps().empty());
 }
 
 TEST_F(Frame, ResizeGivesOneSizeAndOnePaint)
@@ -250,11 +270,11 @@ TEST_F(Frame, ResizeGivesOneSizeAndOnePaint)
     const LONG oldCy = cy();
     window->resize(window->width() + 37, window->height() - 21);
     settle();
-    const std::vector<Received> expected = {
+    const Steps expected = {
         {WM_SIZE, pack(oldCx, oldCy), pack(oldCx + 37, oldCy - 21)},
         {WM_PAINT, 0, 0},
     };
-    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(Follows(received.steps(), expected));
 }
 
 TEST_F(Frame, CloseButtonAsksTheClientAndEndsTheLoop)
@@ -266,7 +286,7 @@ TEST_F(Frame, CloseButtonAsksTheClientAndEndsTheLoop)
     QMSG q;
     while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
         WinDispatchMsg(hab, &q);
-    EXPECT_EQ(received, (std::vector<Received>{{WM_CLOSE, 0, 0}}));
+    EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_CLOSE, 0, 0}})));
 }
 
 // Mouse and keys --------------------------------------------------------
@@ -274,7 +294,6 @@ TEST_F(Frame, CloseButtonAsksTheClientAndEndsTheLoop)
 TEST_F(Frame, MouseInPlatformOrderWithTheOriginAtTheLowerLeft)
 {
     create();
-    recordAll = false;
     QWindow* w = window->windowHandle();
     QTest::mouseClick(w, Qt::LeftButton, {}, inWindow(10, 20));
     QTest::mouseDClick(w, Qt::LeftButton, {}, inWindow(30, 0));
@@ -286,12 +305,12 @@ TEST_F(Frame, MouseInPlatformOrderWithTheOriginAtTheLowerLeft)
     const ULONG c = pack(0, cy() - 1 - 5);
     const ULONG d = pack(7, cy() - 1 - 8);
     const ULONG shift = pack(0, KC_SHIFT);
-    const std::vector<Received> expected = {
+    const Steps expected = {
         {WM_BUTTON1DOWN, a, 0},   {WM_BUTTON1UP, a, 0},     {WM_BUTTON1DOWN, b, 0},  {WM_BUTTON1UP, b, 0},
         {WM_BUTTON1DBLCLK, b, 0}, {WM_BUTTON1UP, b, 0},     {WM_BUTTON2DOWN, c, shift}, {WM_BUTTON2UP, c, shift},
         {WM_BUTTON3DOWN, d, 0},   {WM_BUTTON3UP, d, 0},     {WM_BUTTON3DBLCLK, d, 0}, {WM_BUTTON3UP, d, 0},
     };
-    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(Follows(received.steps(), expected, moves));
 }
 
 TEST_F(Frame, MovesAreReportedAndCoalesced)
@@ -302,17 +321,16 @@ TEST_F(Frame, MovesAreReportedAndCoalesced)
         QTest::mouseMove(w, inWindow(x, 3));
     settle();
     // Moves that wait in the queue merge into the latest position.
-    ASSERT_FALSE(received.empty());
-    EXPECT_LT(received.size(), 20u);
-    EXPECT_EQ(received.back(), (Received{WM_MOUSEMOVE, pack(19, cy() - 1 - 3), 0}));
-    for (const Received& r : received)
+    ASSERT_FALSE(received.steps().empty());
+    EXPECT_LT(received.steps().size(), 20u);
+    EXPECT_TRUE(matches(received.steps().back(), Step{WM_MOUSEMOVE, pack(19, cy() - 1 - 3), 0}));
+    for (const support::Message& r : received.steps())
         EXPECT_EQ(r.msg, WM_MOUSEMOVE);
 }
 
 TEST_F(Frame, CaptureRoutesEveryMouseMessageToTheWindow)
 {
     create();
-    recordAll = false;
     ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, client));
     // Over the menu bar, above the client: y beyond the top.
     const QPoint overMenu = window->menuBar()->geometry().center();
@@ -323,14 +341,14 @@ TEST_F(Frame, CaptureRoutesEveryMouseMessageToTheWindow)
     const LONG x = overMenu.x() - clientOrigin.x();
     const LONG y = cy() - 1 - (overMenu.y() - clientOrigin.y());
     EXPECT_GE(y, cy());
-    const std::vector<Received> expected = {{WM_BUTTON1DOWN, pack(x, y), 0}, {WM_BUTTON1UP, pack(x, y), 0}};
-    EXPECT_EQ(received, expected);
+    const Steps expected = {{WM_BUTTON1DOWN, pack(x, y), 0}, {WM_BUTTON1UP, pack(x, y), 0}};
+    EXPECT_TRUE(Follows(received.steps(), expected, moves));
 
     ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, NULLHANDLE));
     received.clear();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, overMenu);
     settle();
-    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(Follows(received.steps(), Steps{}, moves));
     EXPECT_FALSE(WinSetCapture(HWND_OBJECT, client));
     EXPECT_FALSE(WinSetCapture(HWND_DESKTOP, 0x7FFFFFF0));
 }
@@ -346,7 +364,7 @@ TEST_F(Frame, EveryKeyPressAndReleaseIsACharMessage)
     QTest::keyClick(w, Qt::Key_Tab);
     settle();
     const ULONG one = 1u << 16;  // repeat count 1
-    const std::vector<Received> expected = {
+    const Steps expected = {
         {WM_CHAR, KC_CHAR | one, 'a'},
         {WM_CHAR, KC_CHAR | KC_KEYUP | one, 'a'},
         {WM_CHAR, KC_CHAR | KC_VIRTUALKEY | one, pack(0x1B, VK_ESC)},
@@ -358,7 +376,7 @@ TEST_F(Frame, EveryKeyPressAndReleaseIsACharMessage)
         {WM_CHAR, KC_CHAR | KC_VIRTUALKEY | one, pack('\t', VK_TAB)},
         {WM_CHAR, KC_CHAR | KC_VIRTUALKEY | KC_KEYUP | one, pack('\t', VK_TAB)},
     };
-    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(Follows(received.steps(), expected));
 }
 
 // The surface and its presentation ---------------------------------------
@@ -499,15 +517,15 @@ TEST_F(Frame, MessageBoxKeepsTheLoopGoingUntilItIsDismissed)
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "The image is completed.", "Zorvinte", 0,
                             MB_OK | MB_ICONASTERISK | MB_MOVEABLE),
               MBID_OK);
-    EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_PAINT, 0, 0}}));
+    EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_USER + 1, 0, 0}, {WM_PAINT, 0, 0}})));
     EXPECT_EQ(openBox(), nullptr);
     EXPECT_TRUE(widget->isEnabled());
     // The keyboard is the client's again.
     received.clear();
     QTest::keyClick(window->windowHandle(), Qt::Key_B);
     settle();
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].mp2, ULONG('b'));
+    ASSERT_EQ(received.steps().size(), 2u);
+    EXPECT_EQ(received.steps()[0].mp2, ULONG('b'));
 }
 
 TEST_F(Frame, BoxDuringCreationThenRefusal)
@@ -545,7 +563,7 @@ TEST_F(Frame, BoxDuringCreationThenRefusal)
     EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Refusing", nullptr, 0, 0, 1, &client), 0u);
     EXPECT_EQ(boxes, 1);
     // What the box's loop did not take went with the window.
-    EXPECT_EQ(received, (std::vector<Received>{{WM_CREATE, 0, 0}, {WM_USER + 1, 0, 0}}));
+    EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_CREATE, 0, 0}, {WM_USER + 1, 0, 0}})));
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
@@ -568,7 +586,7 @@ TEST_F(Frame, WhileTheBoxIsUpTheFrameTakesNoInputButCanBeClosed)
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "The image is completed.", "Zorvinte", 0,
                             MB_OK | MB_ICONASTERISK | MB_MOVEABLE),
               MBID_OK);
-    EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_CLOSE, 0, 0}}));
+    EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_USER + 1, 0, 0}, {WM_CLOSE, 0, 0}})));
     EXPECT_TRUE(widget->isEnabled());
     QMSG q;
     EXPECT_FALSE(WinGetMsg(hab, &q, NULLHANDLE, 0, 0));
@@ -582,7 +600,7 @@ TEST_F(Frame, QuitEndsTheMessageBoxAndThenTheLoop)
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "Could not create second thread.", "Zorvinte", 0,
                             MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE),
               MBID_OK);
-    EXPECT_EQ(received, (std::vector<Received>{{WM_USER + 1, 0, 0}, {WM_CLOSE, 0, 0}}));
+    EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_USER + 1, 0, 0}, {WM_CLOSE, 0, 0}})));
     QMSG q;
     EXPECT_FALSE(WinGetMsg(hab, &q, NULLHANDLE, 0, 0));
     EXPECT_EQ(q.msg, WM_QUIT);

@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/host.h"
+#include "port/port.h"
 #include "pm/win.h"
+#include "tests/support/sequence.h"
 
 namespace {
 
@@ -22,28 +23,18 @@ const bool headless = [] {
     return true;
 }();
 
-struct Received {
-    HWND hwnd;
-    USHORT msg;
-    ULONG mp1;
-    bool operator==(const Received&) const = default;
-};
+using support::Follows;
+using support::Step;
+using Steps = std::vector<Step>;
 
-std::mutex logMutex;
-std::vector<Received> received;
-std::thread::id procThread;
+support::Recorder<support::Message> received;
+std::atomic<std::thread::id> procThread;
 ULONG refuseCreate = 0;
-
-void record(HWND hwnd, USHORT msg, MPARAM mp1)
-{
-    std::lock_guard lock(logMutex);
-    received.push_back({hwnd, msg, LONGFROMMP(mp1)});
-    procThread = std::this_thread::get_id();
-}
 
 MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
-    record(hwnd, msg, mp1);
+    support::record(received, hwnd, msg, mp1, mp2);
+    procThread = std::this_thread::get_id();
     switch (msg) {
     case WM_CREATE:
         return MRFROMLONG(refuseCreate);
@@ -80,13 +71,7 @@ protected:
         return WinCreateWindow(parent, "Recording", nullptr, 0, 0, 0, 0, 0, NULLHANDLE, NULLHANDLE, 0, nullptr,
                                nullptr);
     }
-    std::vector<Received> take()
-    {
-        std::lock_guard lock(logMutex);
-        auto r = received;
-        received.clear();
-        return r;
-    }
+    std::vector<support::Message> take() { return received.take(); }
     // Fetches and dispatches until `msg` has been fetched.
     void runUntil(USHORT msg)
     {
@@ -130,8 +115,7 @@ TEST_F(Queue, PostedMessagesArriveInOrderAndQuitEndsTheLoop)
     }
     EXPECT_EQ(q.msg, WM_QUIT);
     EXPECT_EQ(fetched, 3);
-    const std::vector<Received> expected = {{a, WM_USER + 1, 1}, {b, WM_USER + 2, 2}, {a, WM_USER + 3, 3}};
-    EXPECT_EQ(take(), expected);
+    EXPECT_TRUE(Follows(take(), Steps{{WM_USER + 1, 1, {}, a}, {WM_USER + 2, 2, {}, b}, {WM_USER + 3, 3, {}, a}}));
     // What was posted after WM_QUIT is still there.
     ASSERT_TRUE(WinGetMsg(hab, &q, NULLHANDLE, 0, 0));
     EXPECT_EQ(q.msg, WM_USER + 4);
@@ -157,7 +141,7 @@ TEST_F(Queue, PostFromAnotherThreadWakesTheWaitingLoop)
     const auto got = take();
     ASSERT_EQ(got.size(), 101u);
     for (ULONG i = 0; i < 100; ++i)
-        EXPECT_EQ(got[i], (Received{w, WM_USER + 1, i}));
+        EXPECT_TRUE(matches(got[i], Step{WM_USER + 1, i, {}, w})) << i;
     EXPECT_EQ(got[100].msg, WM_CLOSE);
     EXPECT_EQ(procThread, std::this_thread::get_id());
 }
@@ -193,7 +177,7 @@ TEST_F(Queue, SendCallsTheProcedureAndReturnsItsResult)
     const HWND w = objectWindow();
     take();
     EXPECT_EQ(LONGFROMMR(WinSendMsg(w, WM_USER + 7, MPFROMLONG(21), nullptr)), 42u);
-    EXPECT_EQ(take(), (std::vector<Received>{{w, WM_USER + 7, 21}}));
+    EXPECT_TRUE(Follows(take(), Steps{{WM_USER + 7, 21, {}, w}}));
 }
 
 TEST_F(Queue, SendFromAnotherThreadRunsOnTheWindowsThread)
@@ -210,7 +194,7 @@ TEST_F(Queue, SendFromAnotherThreadRunsOnTheWindowsThread)
     EXPECT_EQ(result, 10u);
     const auto got = take();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], (Received{w, WM_USER + 7, 5}));
+    EXPECT_TRUE(matches(got[0], Step{WM_USER + 7, 5, {}, w}));
     EXPECT_EQ(procThread, std::this_thread::get_id());
 }
 
@@ -219,9 +203,9 @@ TEST_F(Queue, CreationAndDestructionOrder)
     const HWND parent = objectWindow();
     const HWND child = objectWindow(parent);
     ASSERT_NE(child, 0u);
-    EXPECT_EQ(take(), (std::vector<Received>{{parent, WM_CREATE, 0}, {child, WM_CREATE, 0}}));
+    EXPECT_TRUE(Follows(take(), Steps{{WM_CREATE, 0, {}, parent}, {WM_CREATE, 0, {}, child}}));
     EXPECT_TRUE(WinDestroyWindow(parent));
-    EXPECT_EQ(take(), (std::vector<Received>{{parent, WM_DESTROY, 0}, {child, WM_DESTROY, 0}}));
+    EXPECT_TRUE(Follows(take(), Steps{{WM_DESTROY, 0, {}, parent}, {WM_DESTROY, 0, {}, child}}));
     EXPECT_FALSE(WinPostMsg(child, WM_USER, nullptr, nullptr));
 }
 
@@ -273,7 +257,7 @@ TEST_F(Queue, InvalidWindowGetsPaintAfterPostedMessages)
     WinDispatchMsg(hab, &q);
     WinPostMsg(w, WM_CLOSE, nullptr, nullptr);
     runUntil(WM_QUIT);
-    EXPECT_EQ(take(), (std::vector<Received>{{w, WM_USER + 1, 0}, {w, WM_PAINT, 0}, {w, WM_CLOSE, 0}}));
+    EXPECT_TRUE(Follows(take(), Steps{{WM_USER + 1, 0, {}, w}, {WM_PAINT, 0, {}, w}, {WM_CLOSE, 0, {}, w}}));
 }
 
 TEST_F(Queue, DestroyingTheQueueDestroysItsWindows)
@@ -281,7 +265,7 @@ TEST_F(Queue, DestroyingTheQueueDestroysItsWindows)
     const HWND w = objectWindow();
     take();
     EXPECT_TRUE(WinDestroyMsgQueue(hmq));
-    EXPECT_EQ(take(), (std::vector<Received>{{w, WM_DESTROY, 0}}));
+    EXPECT_TRUE(Follows(take(), Steps{{WM_DESTROY, 0, {}, w}}));
     EXPECT_FALSE(WinPostMsg(w, WM_USER, nullptr, nullptr));
     hmq = WinCreateMsgQueue(hab, 0);
     EXPECT_NE(hmq, 0u);

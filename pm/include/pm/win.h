@@ -102,6 +102,12 @@ BOOL WinTerminate(HAB hab);
 HMQ WinCreateMsgQueue(HAB hab, SHORT queueSize);
 BOOL WinDestroyMsgQueue(HMQ hmq);
 BOOL WinGetMsg(HAB hab, PQMSG qmsg, HWND filter, USHORT first, USHORT last);
+// What WinGetMsg would fetch now, without waiting: TRUE and the message
+// when there is one (with PM_REMOVE it is taken off the queue), FALSE when
+// the queue has nothing to dispatch and no window needs painting.
+inline constexpr USHORT PM_NOREMOVE = 0x0000;
+inline constexpr USHORT PM_REMOVE = 0x0001;
+BOOL WinPeekMsg(HAB hab, PQMSG qmsg, HWND filter, USHORT first, USHORT last, USHORT options);
 MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg);
 // Safe from any thread; wakes the queue's thread.
 BOOL WinPostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
@@ -148,9 +154,21 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ title, ULONG style, LONG 
                      HWND owner, HWND insertBehind, USHORT id, PVOID controlData, PVOID presParams);
 // Destroys the window and its children; their WM_DESTROY runs before it returns.
 BOOL WinDestroyWindow(HWND hwnd);
+BOOL WinIsWindow(HAB hab, HWND hwnd);
 HWND WinWindowFromID(HWND parent, USHORT id);
+inline constexpr SHORT QWS_ID = -1;
+USHORT WinQueryWindowUShort(HWND hwnd, SHORT index);
+// Makes `proc` the window's procedure; returns the one it had (0 for no
+// such window).
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc);
 BOOL WinEnableWindow(HWND hwnd, BOOL enable);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
+// The window with the keyboard focus: the focused control of the innermost
+// running dialog (or the dialog itself); 0 while no dialog runs.
+HWND WinQueryFocus(HWND desktop);
+// The innermost running dialog; 0 while none runs (the layer follows the
+// activation of its modal dialogs only).
+HWND WinQueryActiveWindow(HWND desktop);
 
 // Painting.
 BOOL WinInvalidateRect(HWND hwnd, PRECTL rect, BOOL includeChildren);
@@ -161,6 +179,8 @@ BOOL WinInvertRect(HPS hps, PRECTL rect);
 
 // Mouse capture: every mouse message goes to `hwnd` (0 releases it).
 BOOL WinSetCapture(HWND desktop, HWND hwnd);
+// The window that has the capture, or 0.
+HWND WinQueryCapture(HWND desktop);
 
 // System values.
 inline constexpr SHORT SV_CXSCREEN = 20;

@@ -1,5 +1,0 @@
-target_sources(pm PRIVATE
-    dos/critsec.cpp
-    dos/semaphore.cpp
-    dos/thread.cpp
-)

@@ -1,8 +1,0 @@
-target_sources(pm PRIVATE
-    gpi/objects.cpp
-    gpi/dc.cpp
-    gpi/ps.cpp
-    gpi/bitmap.cpp
-    gpi/draw.cpp
-    gpi/text.cpp
-)

@@ -1,1 +1,0 @@
-// The host side of the layer: everything here may use Qt.

@@ -1,0 +1,209 @@
+// The standard frame: its creation with the parts the flags name, the menu
+// bar and icon from the resources and the client; the frame's procedure;
+// and what the host reports of it (the client's size, the close button,
+// menu commands).
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "pm/layer.h"
+#include "port/port.h"
+#include "res/icon.h"
+#include "res/menu.h"
+#include "win/window.h"
+
+extern char* program_invocation_short_name;
+
+namespace pm::win {
+namespace {
+
+// The frame's own procedure: what the user does to the frame is the
+// client's business.
+MRESULT FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    const auto w = find(hwnd);
+    const HWND client = w ? w->client : 0;
+    switch (msg) {
+    case WM_CLOSE:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+        if (find(client))
+            return WinSendMsg(client, msg, mp1, mp2);
+        break;
+    default:
+        break;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+SHORT clampShort(LONG v) { return static_cast<SHORT>(std::clamp<LONG>(v, -32768, 32767)); }
+
+MPARAM packSize(LONG cx, LONG cy)
+{
+    return MPFROM2SHORT(static_cast<USHORT>(clampShort(cx)), static_cast<USHORT>(clampShort(cy)));
+}
+
+void warn(const std::string& what) { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str()); }
+
+std::vector<host::MenuItem> menuItems(const std::vector<res::MenuItem>& items)
+{
+    std::vector<host::MenuItem> out;
+    out.reserve(items.size());
+    for (const res::MenuItem& item : items)
+        out.push_back({item.style, item.attributes, item.id, item.text, menuItems(item.submenu)});
+    return out;
+}
+
+// The shell's choice of the first place: two thirds of the work area,
+// centred, no smaller than 320 x 240 where the screen allows.
+host::Rect shellPosition(const host::Screen& s)
+{
+    const LONG cx = std::min(std::max(s.cxWork * 2 / 3, LONG{320}), s.cxWork);
+    const LONG cy = std::min(std::max(s.cyWork * 2 / 3, LONG{240}), s.cyWork);
+    // The centre pixel of the work area, rounded towards its top-left.
+    const LONG xCentre = (2 * s.xWork + s.cxWork - 1) / 2;
+    const LONG yCentre = (2 * s.yWork + s.cyWork - 1) / 2;
+    return host::Rect{xCentre - cx / 2, yCentre - cy / 2, cx, cy};
+}
+
+host::Picture picture(const res::Icon& icon) { return host::Picture{icon.width, icon.height, icon.argb}; }
+
+}  // namespace
+}  // namespace pm::win
+
+using namespace pm;
+using namespace pm::win;
+
+HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ clientClass, PCSZ title,
+                        ULONG clientStyle, HMODULE module, USHORT resourceId, PHWND clientWindow)
+{
+    if (clientWindow != nullptr)
+        *clientWindow = 0;
+    if (parent != HWND_DESKTOP || !currentQueue())
+        return 0;
+    if (!host::open()) {
+        warn("no display to open a window on");
+        return 0;
+    }
+    const ULONG flags = createFlags != nullptr ? *createFlags : 0;
+
+    host::FrameSpec spec;
+    spec.flags = flags;
+    // Without a title the frame shows the name of its client's class: a
+    // program registers its main window's class under its own name.
+    if (title != nullptr && *title != '\0')
+        spec.title = title;
+    else if (clientClass != nullptr)
+        spec.title = clientClass;
+    spec.place = shellPosition(host::screen());
+    // The frame's resources must be there, or there is no frame.
+    std::string error;
+    if (flags & FCF_MENU) {
+        const auto menu = res::loadMenu(module, resourceId, &error);
+        if (!menu) {
+            warn(error);
+            return 0;
+        }
+        spec.menu = menuItems(menu->items);
+    }
+    if (flags & FCF_ICON) {
+        const auto icon = res::loadIcon(module, resourceId, &error);
+        if (!icon) {
+            warn(error);
+            return 0;
+        }
+        spec.icon = picture(*icon);
+    }
+
+    CreateParams frameParams;
+    frameParams.parent = HWND_DESKTOP;
+    frameParams.proc = FrameWndProc;
+    frameParams.style = frameStyle;
+    frameParams.id = resourceId;
+    const HWND frame = create(frameParams, [&](Window& w) {
+        if (!host::createFrame(w.hwnd, spec))
+            return false;
+        w.native = Native::Frame;
+        return true;
+    });
+    if (frame == 0)
+        return 0;
+
+    HWND hwndClient = 0;
+    if (clientClass != nullptr) {
+        CreateParams clientParams;
+        clientParams.parent = frame;
+        clientParams.owner = frame;
+        clientParams.className = clientClass;
+        clientParams.style = clientStyle;
+        clientParams.id = 0x8008;  // the frame's client
+        hwndClient = create(clientParams, [&](Window& w) {
+            w.frame = frame;
+            if (auto f = find(frame))
+                f->client = w.hwnd;
+            // The host reports the client's first size before it returns.
+            w.native = Native::Client;
+            if (host::createClient(w.hwnd, frame))
+                return true;
+            w.native = Native::None;
+            return false;
+        });
+        if (hwndClient == 0) {
+            WinDestroyWindow(frame);
+            return 0;
+        }
+        // The first size, and the first paint of all of it.
+        if (const auto w = find(hwndClient)) {
+            setSize(*w, w->cx, w->cy, true);
+            WinSendMsg(hwndClient, WM_SIZE, MPFROM2SHORT(0, 0), packSize(w->cx, w->cy));
+        }
+    }
+    if (!find(frame))
+        return 0;
+    host::finishFrame(frame, (frameStyle & WS_VISIBLE) != 0);
+    if (clientWindow != nullptr)
+        *clientWindow = hwndClient;
+    return frame;
+}
+
+// --- What the host reports -----------------------------------------------
+
+void pm::port::sized(HWND client, LONG cx, LONG cy)
+{
+    const auto w = find(client);
+    if (!w)
+        return;
+    const LONG oldCx = w->cx;
+    const LONG oldCy = w->cy;
+    const bool sizeRedraw = (w->classStyle & CS_SIZEREDRAW) != 0;
+    setSize(*w, cx, cy, sizeRedraw && w->created);
+    if (!w->created || (cx == oldCx && cy == oldCy))
+        return;
+    if (!sizeRedraw) {
+        // Only what was not there before needs painting.
+        RECTL right{oldCx, 0, cx, cy};
+        RECTL top{0, oldCy, cx, cy};
+        WinInvalidateRect(client, &right, FALSE);
+        WinInvalidateRect(client, &top, FALSE);
+    }
+    postInput(client, WM_SIZE, packSize(oldCx, oldCy), packSize(cx, cy));
+}
+
+void pm::port::menuCommand(HWND frame, USHORT id)
+{
+    const auto w = find(frame);
+    if (!w)
+        return;
+    postInput(w->client != 0 ? w->client : frame, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+}
+
+void pm::port::closeRequested(HWND hwnd)
+{
+    const auto w = find(hwnd);
+    if (!w)
+        return;
+    if (w->native == Native::Frame)
+        layer::trace("close-request");
+    // Only the program destroys the window: the request is a message.
+    postInput(hwnd, WM_CLOSE, nullptr, nullptr);
+}

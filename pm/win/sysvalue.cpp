@@ -1,0 +1,25 @@
+// System values, from the host's measure of the screen, in pels.
+#include "port/port.h"
+
+LONG WinQuerySysValue(HWND desktop, SHORT index)
+{
+    if (desktop != HWND_DESKTOP)
+        return 0;
+    const pm::host::Screen s = pm::host::screen();
+    switch (index) {
+    case SV_CXSCREEN:
+        return s.cx;
+    case SV_CYSCREEN:
+        return s.cy;
+    // The client area of a maximised frame without a menu: the work area
+    // less the title bar (maximised frames lose their borders).
+    case SV_CXFULLSCREEN:
+        return s.cxWork;
+    case SV_CYFULLSCREEN:
+        return s.cyWork - s.cyTitle;
+    case SV_CYMENU:
+        return s.cyMenu;
+    default:
+        return 0;
+    }
+}
