@@ -40,16 +40,6 @@ bool OnlyNumbers(const char* text, const char* labels)
     return std::strspn(text, allowed.c_str()) == std::strlen(text);
 }
 
-ViewRect Zoomed(const ViewRect& v, POINTL a, POINTL b)
-{
-    const double w = v.realMax - v.realMin;
-    const double h = v.imagMax - v.imagMin;
-    const LONG xLo = std::min(a.x, b.x), xHi = std::max(a.x, b.x);
-    const LONG yLo = std::min(a.y, b.y), yHi = std::max(a.y, b.y);
-    return ViewRect{xLo * w / renderParams.cxBitmap + v.realMin, xHi * w / renderParams.cxBitmap + v.realMin,
-                    yLo * h / renderParams.cyBitmap + v.imagMin, yHi * h / renderParams.cyBitmap + v.imagMin};
-}
-
 // The pointer positions a mouse message can carry at the ends of its range.
 const POINTL kFarPoints[] = {{-32768, -32768}, {32767, 32767}, {-32768, 32767}, {32767, -32768}, {0, 0}};
 

@@ -64,13 +64,6 @@ std::string ReadoutText(const ViewRect& v, POINTL at)
     return text;
 }
 
-void SetView(const ViewRect& v)
-{
-    DosEnterCritSec();
-    renderParams.view = v;
-    DosExitCritSec();
-}
-
 class Readout : public Viewer {
 protected:
     void Move(POINTL at)

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -290,5 +291,24 @@ protected:
     HWND frame = NULLHANDLE;
     HWND client = NULLHANDLE;
 };
+
+// The new view as the zoom is defined: each bound from the axis's old
+// minimum and extent, the pixel divided through the bitmap's size.
+inline ViewRect Zoomed(const ViewRect& v, POINTL a, POINTL b)
+{
+    const double w = v.realMax - v.realMin;
+    const double h = v.imagMax - v.imagMin;
+    const LONG xLo = std::min(a.x, b.x), xHi = std::max(a.x, b.x);
+    const LONG yLo = std::min(a.y, b.y), yHi = std::max(a.y, b.y);
+    return ViewRect{xLo * w / renderParams.cxBitmap + v.realMin, xHi * w / renderParams.cxBitmap + v.realMin,
+                    yLo * h / renderParams.cyBitmap + v.imagMin, yHi * h / renderParams.cyBitmap + v.imagMin};
+}
+
+inline void SetView(const ViewRect& v)
+{
+    DosEnterCritSec();
+    renderParams.view = v;
+    DosExitCritSec();
+}
 
 }  // namespace viewer

@@ -37,25 +37,6 @@ bool SameView(const ViewRect& a, const ViewRect& b)
     return a.realMin == b.realMin && a.realMax == b.realMax && a.imagMin == b.imagMin && a.imagMax == b.imagMax;
 }
 
-// The new view as the zoom is defined: each bound from the axis's old
-// minimum and extent, the pixel divided through the bitmap's size.
-ViewRect Zoomed(const ViewRect& v, POINTL a, POINTL b)
-{
-    const double w = v.realMax - v.realMin;
-    const double h = v.imagMax - v.imagMin;
-    const LONG xLo = std::min(a.x, b.x), xHi = std::max(a.x, b.x);
-    const LONG yLo = std::min(a.y, b.y), yHi = std::max(a.y, b.y);
-    return ViewRect{xLo * w / renderParams.cxBitmap + v.realMin, xHi * w / renderParams.cxBitmap + v.realMin,
-                    yLo * h / renderParams.cyBitmap + v.imagMin, yHi * h / renderParams.cyBitmap + v.imagMin};
-}
-
-void SetView(const ViewRect& v)
-{
-    DosEnterCritSec();
-    renderParams.view = v;
-    DosExitCritSec();
-}
-
 class Zoom : public Viewer {
 protected:
     void Play(const std::vector<Input>& inputs)
