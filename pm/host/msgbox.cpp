@@ -44,7 +44,8 @@ QMessageBox::Icon boxIcon(USHORT style)
 
 bool showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_view caption, USHORT style)
 {
-    // Centred on the owner's frame.
+    // A child of the owner's window (its frame, or the dialog): centred on
+    // it, and its transient parent, which desktops keep the box above.
     QWidget* nearWidget = widgetOf(near);
     auto* box = new QMessageBox(nearWidget != nullptr ? nearWidget->window() : nullptr);
     tag(box, hwnd);
