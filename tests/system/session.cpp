@@ -220,7 +220,8 @@ std::vector<std::string> Session::childEnv(const std::vector<std::string>& extra
 {
     std::vector<std::string> env = ownEnv();
     std::erase_if(env, [](const std::string& e) {
-        return startsWith(e, "WAYLAND_DISPLAY=") || startsWith(e, "ZORVINTE_") || startsWith(e, "SESSION_MANAGER=");
+        return startsWith(e, "WAYLAND_DISPLAY=") || startsWith(e, "WAYLAND_SOCKET=") || startsWith(e, "ZORVINTE_") ||
+               startsWith(e, "SESSION_MANAGER=");
     });
     return withEnv(env, [&] {
         std::vector<std::string> own{
@@ -263,6 +264,12 @@ bool Session::startServer()
     }
     display_ = ":" + number.substr(0, number.find('\n'));
     return true;
+}
+
+void Session::holdFirstCompletion(bool boxFirst)
+{
+    program_ = ZORVINTE_HELD_COMPLETION;
+    programEnv_ = {std::string("ZORVINTE_TEST_ORDER=") + (boxFirst ? "box" : "selection")};
 }
 
 void Session::reserveMargins(int right, int bottom)
@@ -314,8 +321,9 @@ bool Session::startViewer(const std::vector<std::string>& extraEnv)
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
     std::vector<std::string> env{"ZORVINTE_TRACE=1"};
+    env.insert(env.end(), programEnv_.begin(), programEnv_.end());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    viewer_ = spawn({ZORVINTE_VIEWER}, childEnv(env), -1, fds[1]);
+    viewer_ = spawn({program_.empty() ? std::string(ZORVINTE_VIEWER) : program_}, childEnv(env), -1, fds[1]);
     ::close(fds[1]);
     reader_ = std::thread([this, fd = fds[0]] { readTrace(fd); });
     const auto frame = waitTrace("frame ", 0, kStartTimeout);

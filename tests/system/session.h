@@ -60,6 +60,11 @@ public:
     // smaller than the screen and a window can outgrow the bitmap on screen.
     void reserveMargins(int right, int bottom);
 
+    // Before start(): runs the viewer whose first completion is held until a
+    // selection begins (the test program beside the viewer), the box first
+    // and the selection inside its loop when `boxFirst`.
+    void holdFirstCompletion(bool boxFirst);
+
     // Starts the X server, the window manager and the viewer, and waits for
     // the frame to be shown. False (with a reason in `error()`) on failure.
     bool start(const std::vector<std::string>& extraEnv = {});
@@ -143,6 +148,8 @@ private:
     std::string stderr_;
     std::string error_;
     int marginRight_ = 0, marginBottom_ = 0;
+    std::string program_;
+    std::vector<std::string> programEnv_;
     int cxBitmap_ = 0, cyBitmap_ = 0, cyStatusLine_ = 0, cxStatusText_ = 0;
     std::string frameWindow_;
 };

@@ -226,6 +226,65 @@ TEST_F(RealWindow, KeyDuringASelectionCancelsIt)
     closeAndExpectExitZero();
 }
 
+// The screen centre of button `id` (MBID_) of the box announced at trace
+// line `at`.
+std::pair<int, int> buttonCentre(Session& s, std::size_t at, int id)
+{
+    const auto lines = s.traceLines();
+    const std::string window = Session::windowOf(lines[at]);
+    for (std::size_t i = at + 1; i < lines.size(); ++i) {
+        int bid, x, y, cx, cy;
+        if (std::sscanf(lines[i].c_str(), "button %d %d %d %d %d", &bid, &x, &y, &cx, &cy) != 5 || bid != id)
+            continue;
+        const auto info = runCommand({"xwininfo", "-id", window}, {"DISPLAY=" + s.display()});
+        const auto field = [&](const char* name) {
+            const auto p = info.out.find(name);
+            return p == std::string::npos ? 0 : std::atoi(info.out.c_str() + p + std::strlen(name));
+        };
+        return {field("Absolute upper-left X:") + x + cx / 2, field("Absolute upper-left Y:") + y + cy / 2};
+    }
+    ADD_FAILURE() << "button " << id << " not in the trace";
+    return {0, 0};
+}
+
+class RealWindowBoxOverSelection : public RealWindow, public ::testing::WithParamInterface<bool> {};
+
+// The completion box opens during a selection (the user double-clicked as
+// the render ended, the box's message or the double-click first): a click
+// on OK closes it, and the selection goes on, with the pointer's moves and
+// the closing click.
+TEST_P(RealWindowBoxOverSelection, ClosesByAClickAndTheSelectionGoesOn)
+{
+    s.holdFirstCompletion(GetParam());
+    start();
+    ASSERT_TRUE(s.waitTrace("completion-held", 0, kRenderTimeout).has_value()) << s.stderrText();
+    const ClientPlace c = place();
+    const Image before = expected(Params{});
+    ASSERT_EQ(s.waitForImage(before).mismatches, 0);
+
+    const int ax = 420, ay = 380, bx = 250, by = 230;
+    const std::size_t from = s.traceCount();
+    ASSERT_TRUE(s.doubleClick(c.screenX(ax), c.screenY(ay)));
+    const auto box = s.waitTrace("msgbox ", from, kUiTimeout);
+    ASSERT_TRUE(box.has_value());
+    ASSERT_NE(s.traceLines()[*box].find(kCompleted), std::string::npos);
+    const auto [x, y] = buttonCentre(s, *box, 1);
+    ASSERT_TRUE(s.click(x, y));
+    ASSERT_TRUE(s.waitTrace("msgbox-end", *box, kUiTimeout).has_value()) << "the click did not reach the box";
+
+    ASSERT_TRUE(s.moveTo(c.screenX(bx), c.screenY(by)));
+    const auto band = s.waitForImage(withBand(before, ax, ay, bx, by));
+    EXPECT_EQ(band.mismatches, 0) << "rubber band after the box: " << band.first;
+    const std::size_t at = s.traceCount();
+    ASSERT_TRUE(s.click(c.screenX(bx), c.screenY(by)));
+    completed(at);
+    expectImage(Params{zoomed(kStartView, s.cxBitmap(), s.cyBitmap(), ax, ay, bx, by)});
+    closeAndExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, RealWindowBoxOverSelection, ::testing::Bool(),
+                         [](const auto& param) { return std::string(param.param ? "BoxFirst" : "SelectionFirst"); });
+
 // --- closing from the window manager, whatever is going on ---------------
 
 TEST_F(RealWindow, ClosesWhileTheCompletionBoxIsOpen)
