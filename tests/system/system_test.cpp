@@ -566,3 +566,114 @@ INSTANTIATE_TEST_SUITE_P(Frame, RealWindowResize,
 
 }  // namespace
 }  // namespace sys
+
+namespace sys {
+namespace {
+
+// --- Wayland, natively ----------------------------------------------------
+
+// What a screenshot shows of the image area, on a desktop that tells no
+// program where its windows are: found where the reference's pels are.
+struct Found {
+    QPoint topLeft;  // the screen pixel of the area's top-left pel
+    long mismatches = -1;
+    QRect covered;  // what differs, on the screen
+};
+
+Found findImageArea(const QImage& shot, const Image& want)
+{
+    const auto pel = [&](int sx, int sy) { return shot.pixel(sx, sy) & 0xFFFFFFu; };
+    // Pels spread over the area, tried at each place until too many differ.
+    std::vector<QPoint> samples;
+    for (int j = 1; j < 16; ++j)
+        for (int i = 1; i < 16; ++i)
+            samples.emplace_back(want.width * i / 16, want.height * j / 16);
+    Found best;
+    std::size_t bestMatches = 0;
+    for (int oy = 0; oy + want.height <= shot.height(); ++oy) {
+        for (int ox = 0; ox + want.width <= shot.width(); ++ox) {
+            std::size_t matches = 0, misses = 0;
+            for (const QPoint& p : samples) {
+                if (pel(ox + p.x(), oy + want.height - 1 - p.y()) == want.at(p.x(), p.y()))
+                    ++matches;
+                else if (++misses > samples.size() / 4)
+                    break;
+            }
+            if (matches > bestMatches) {
+                bestMatches = matches;
+                best.topLeft = QPoint(ox, oy);
+            }
+        }
+    }
+    if (bestMatches == 0)
+        return best;
+    best.mismatches = 0;
+    for (int y = 0; y < want.height; ++y) {
+        const int sy = best.topLeft.y() + want.height - 1 - y;
+        for (int x = 0; x < want.width; ++x) {
+            const int sx = best.topLeft.x() + x;
+            if (pel(sx, sy) != want.at(x, y)) {
+                ++best.mismatches;
+                best.covered |= QRect(sx, sy, 1, 1);
+            }
+        }
+    }
+    return best;
+}
+
+class RealWindowWayland : public ::testing::TestWithParam<Desktop> {};
+
+// The viewer on a Wayland compositor's headless back end, natively: it
+// starts, completes its first image and shows it, opaque and exact, where
+// only the completion box may stand over it; sway closes it from outside,
+// and it ends with 0. (Weston's headless back end has no seat and no way to
+// ask a window to close: the session ends it.)
+TEST_P(RealWindowWayland, StartsCompletesShowsTheImageAndCloses)
+{
+    Session s(GetParam());
+    ASSERT_TRUE(s.start()) << s.error();
+    ASSERT_TRUE(s.waitTrace("msgbox ", 0, kRenderTimeout).has_value()) << s.stderrText();
+
+    // Natively no position is reported, only the client's size.
+    int cx = 0, cy = 0;
+    for (const std::string& line : s.traceLines()) {
+        EXPECT_EQ(line.find(" at "), std::string::npos) << line;
+        std::sscanf(line.c_str(), "client %d %d in", &cx, &cy);
+    }
+    ASSERT_GT(cx, 0);
+    const int width = std::min(cx, s.cxBitmap());
+    const int height = std::max(0, std::min(cy - s.cyStatusLine(), s.cyBitmap()));
+    ASSERT_GT(width * height, 0);
+    const Image want = referenceImage(kStartView, s.cxBitmap(), s.cyBitmap(), width, height, kStartLimit, 256);
+
+    // What reaches the screen may lag a frame behind the box.
+    const auto deadline = std::chrono::steady_clock::now() + kUiTimeout;
+    Found found;
+    for (;;) {
+        if (const auto shot = s.screenshot()) {
+            found = findImageArea(*shot, want);
+            if (found.mismatches >= 0 && found.covered.width() <= 480 && found.covered.height() <= 240)
+                break;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_GE(found.mismatches, 0) << "the image area is not on the screen";
+    // At most a message box stands over it.
+    EXPECT_LE(found.covered.width(), 480) << found.mismatches << " pels differ";
+    EXPECT_LE(found.covered.height(), 240) << found.mismatches << " pels differ";
+
+    if (GetParam() == Desktop::Sway) {
+        ASSERT_TRUE(s.closeFromCompositor()) << s.error();
+        EXPECT_EQ(s.waitExit(), 0) << s.stderrText();
+    } else {
+        EXPECT_TRUE(s.running()) << s.stderrText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RealWindowWayland, ::testing::Values(Desktop::Weston, Desktop::Sway),
+                         [](const auto& param) { return std::string(param.param == Desktop::Weston ? "Weston" : "Sway"); });
+
+}  // namespace
+}  // namespace sys
