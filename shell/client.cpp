@@ -38,6 +38,8 @@ MRESULT ImageWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
         return Button1DoubleClick(hwnd, msg, mp1, mp2);
     case WM_CHAR:
         return Char();
+    case WM_SETFOCUS:
+        return FocusChange(hwnd, msg, mp1, mp2);
     case WM_IMAGECOMPLETE:
         return ImageComplete(hwnd);
     default:

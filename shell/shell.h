@@ -51,6 +51,7 @@ MRESULT Button1DoubleClick(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT MouseMove(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT Button1Down(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT Char(void);
+MRESULT FocusChange(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
 // Ends a selection in progress: the rectangle erased, the capture released and
 // the selection's hold on the critical section given up.

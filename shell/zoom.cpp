@@ -143,6 +143,19 @@ MRESULT Char(void)
     return MRFROMSHORT(0);
 }
 
+// A selection lives on the capture. Where the platform takes the capture
+// away as the focus leaves the window (a desktop that cannot hold the
+// pointer for it), the selection ends as a key would end it, so that the
+// lock is not held for a window the user has left. A focus change that
+// leaves the capture in place (a message box over the window) changes
+// nothing.
+MRESULT FocusChange(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    if (fTracking && !SHORT1FROMMP(mp2) && WinQueryCapture(HWND_DESKTOP) != hwnd)
+        CancelTracking();
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 void CancelTracking(void)
 {
     if (!fTracking)

@@ -79,6 +79,8 @@ bool open()
 
 void nameApplication(const QString& name) { QApplication::setApplicationName(name); }
 
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 void waitForEvents(int wakeFd)
 {
     auto it = notifiers.find(wakeFd);

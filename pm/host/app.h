@@ -8,4 +8,8 @@ namespace pm::host {
 
 void nameApplication(const QString& name);
 
+// A Wayland desktop: the compositor places top-level windows and tells no
+// client where they are, and a normal window cannot grab the pointer.
+bool onWayland();
+
 }  // namespace pm::host

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -153,10 +154,16 @@ void ClientWidget::syncSize()
         return;
     surface_->resize(cx, cy, ratio);
     if (pm::layer::tracing()) {
-        const QPoint onScreen = mapToGlobal(QPoint(0, 0)) * ratio;
         const QPoint inFrame = mapTo(window(), QPoint(0, 0)) * ratio;
-        pm::layer::trace("client %ld %ld at %d %d in %d %d", static_cast<long>(cx), static_cast<long>(cy),
-                         onScreen.x(), onScreen.y(), inFrame.x(), inFrame.y());
+        if (onWayland()) {
+            // The compositor tells no client where its windows are.
+            pm::layer::trace("client %ld %ld in %d %d", static_cast<long>(cx), static_cast<long>(cy), inFrame.x(),
+                             inFrame.y());
+        } else {
+            const QPoint onScreen = mapToGlobal(QPoint(0, 0)) * ratio;
+            pm::layer::trace("client %ld %ld at %d %d in %d %d", static_cast<long>(cx), static_cast<long>(cy),
+                             onScreen.x(), onScreen.y(), inFrame.x(), inFrame.y());
+        }
     }
     port::sized(hwnd_, cx, cy);
 }
@@ -170,7 +177,7 @@ POINTL ClientWidget::toPels(const QPointF& local) const
     return POINTL{x, cy - 1 - y};
 }
 
-void ClientWidget::paintEvent(QPaintEvent*)
+void ClientWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (surface_ == nullptr || surface_->shown().isNull()) {
@@ -178,6 +185,15 @@ void ClientWidget::paintEvent(QPaintEvent*)
         return;
     }
     painter.drawImage(QPointF(0, 0), surface_->shown());
+    // The surface's pixels keep a zero top byte, which a window with an
+    // alpha channel (Wayland's buffers, a compositing X server) takes for
+    // transparency: what the client shows is made opaque.
+    if (const QPaintDevice* device = painter.paintEngine()->paintDevice();
+        device != nullptr && device->devType() == QInternal::Image &&
+        static_cast<const QImage*>(device)->hasAlphaChannel()) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter.fillRect(event->rect(), Qt::black);
+    }
     if (devicePixelRatioF() != surface_->shown().devicePixelRatio()) {
         // Moved to a screen of another scale: one pel is still one device pixel.
         QTimer::singleShot(0, this, [this] { syncSize(); });
@@ -237,11 +253,7 @@ void ClientWidget::postKey(QKeyEvent* event, bool release)
     const USHORT vk = virtualKey(event->key());
     if (vk != 0)
         flags |= KC_VIRTUALKEY;
-    ULONG scan = event->nativeScanCode();
-    // X11 key codes are the hardware scan codes plus 8.
-    if (scan >= 8 && QGuiApplication::platformName() == QLatin1String("xcb"))
-        scan -= 8;
-    scan &= 0xFF;
+    const ULONG scan = scanCode(event->nativeScanCode(), QGuiApplication::platformName());
     if (scan != 0)
         flags |= KC_SCANCODE;
     if (release)
@@ -259,17 +271,36 @@ void ClientWidget::keyReleaseEvent(QKeyEvent* event) { postKey(event, true); }
 // Tab and Backtab are keys like the others, not focus moves.
 bool ClientWidget::focusNextPrevChild(bool) { return false; }
 
+// Where the pointer cannot be grabbed, the capture lasts while the
+// program's windows have the keyboard focus: once the user is in another
+// program, its clicks and moves are that program's.
+void watchActivation()
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && captured != 0 && onWayland())
+            port::captureLost(captured);
+    });
+}
+
 void setCapture(HWND hwnd)
 {
     if (!servesThread())
         return;
     // The host grabs the pointer too, so that moves and the closing press
-    // outside the window arrive.
-    if (ClientWidget* w = clientWidget(captured))
+    // outside the window arrive. A Wayland desktop lets only popups grab it.
+    if (ClientWidget* w = clientWidget(captured); w != nullptr && !onWayland())
         w->releaseMouse();
     captured = hwnd;
-    if (ClientWidget* w = clientWidget(hwnd); w != nullptr && w->isVisible())
-        w->grabMouse();
+    if (ClientWidget* w = clientWidget(hwnd); w != nullptr && w->isVisible()) {
+        if (onWayland())
+            watchActivation();
+        else
+            w->grabMouse();
+    }
 }
 
 bool createFrame(HWND hwnd, const FrameSpec& spec)
@@ -299,7 +330,9 @@ bool createFrame(HWND hwnd, const FrameSpec& spec)
         addItems(frame->menuBar(), spec.menu, hwnd);
     const QRect place = logical(spec.place);
     frame->resize(place.size());
-    frame->move(place.topLeft());
+    // On Wayland the compositor places it.
+    if (!onWayland())
+        frame->move(place.topLeft());
     keep(hwnd, std::move(host));
     return true;
 }

@@ -65,4 +65,21 @@ USHORT virtualKey(int key)
     }
 }
 
+UCHAR scanCode(quint32 nativeCode, QStringView platform)
+{
+    // X11 and Wayland both report the kernel's key code plus 8. Below 89 the
+    // kernel's codes are the keyboard's own scan codes (Esc 1 to F12 0x58);
+    // the keys above have scan codes of two bytes or none, which one byte
+    // cannot tell apart, so they report none rather than a wrong one.
+    if (platform != u"xcb" && !platform.startsWith(u"wayland"))
+        return 0;
+    if (nativeCode < 8 + 1 || nativeCode > 8 + 0x58)
+        return 0;
+    const quint32 code = nativeCode - 8;
+    // 0x54 and 0x55 are keys of other keyboards, not these scan codes.
+    if (code == 0x54 || code == 0x55)
+        return 0;
+    return static_cast<UCHAR>(code);
+}
+
 }  // namespace pm::host

@@ -2,6 +2,7 @@
 // by the client window and the dialogs.
 #pragma once
 
+#include <QStringView>
 #include <Qt>
 
 #include "port/port.h"
@@ -23,5 +24,10 @@ inline USHORT modifierFlags(Qt::KeyboardModifiers m)
 
 // The VK_ code of a host key, or 0 for a key that has none.
 USHORT virtualKey(int key);
+
+// The platform's scan code of a key from the native code that the host's
+// platform `platform` (its plugin's name) reports, or 0 where it is not
+// known.
+UCHAR scanCode(quint32 nativeCode, QStringView platform);
 
 }  // namespace pm::host

@@ -52,10 +52,19 @@ ModalScope::ModalScope(QWidget* modal)
             continue;
         if (QWidget* f = top->focusWidget())
             focus_.emplace_back(f);
+        bool parentOfModal = false;
+        for (QWidget* p = modal != nullptr ? modal->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
+            parentOfModal = parentOfModal || p == top;
         if (auto* frame = qobject_cast<QMainWindow*>(top)) {
             // The frame itself stays enabled: its close request must arrive.
             disable(frame->centralWidget());
             disable(frame->menuWidget());
+        } else if (parentOfModal) {
+            // A dialog that a box belongs to: disabling the window would
+            // disable the box in it too, so its controls are disabled.
+            for (QObject* child : top->children())
+                if (auto* w = qobject_cast<QWidget*>(child); w != nullptr && !w->isWindow())
+                    disable(w);
         } else {
             disable(top);
         }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <utility>
 
 #include "host/cp437.h"
 #include "host/windows.h"
@@ -44,7 +45,8 @@ QMessageBox::Icon boxIcon(USHORT style)
 
 bool showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_view caption, USHORT style)
 {
-    // Centred on the owner's frame.
+    // A child of the owner's window (its frame, or the dialog): centred on
+    // it, and its transient parent, which desktops keep the box above.
     QWidget* nearWidget = widgetOf(near);
     auto* box = new QMessageBox(nearWidget != nullptr ? nearWidget->window() : nullptr);
     tag(box, hwnd);
@@ -73,8 +75,17 @@ bool showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_vie
     box->show();
     box->raise();
     box->activateWindow();
-    pm::layer::trace("msgbox 0x%llx %.*s", static_cast<unsigned long long>(box->winId()),
-                     static_cast<int>(text.size()), text.data());
+    if (pm::layer::tracing()) {
+        pm::layer::trace("msgbox 0x%llx %.*s", static_cast<unsigned long long>(box->winId()),
+                         static_cast<int>(text.size()), text.data());
+        // Where each button sits inside the box's window, in pixels.
+        for (const auto& [button, id] : {std::pair{ok, MBID_OK}, std::pair{cancel, MBID_CANCEL}}) {
+            if (button == nullptr)
+                continue;
+            const QRect r(button->mapTo(box, QPoint(0, 0)), button->size());
+            pm::layer::trace("button %u %d %d %d %d", static_cast<unsigned>(id), r.x(), r.y(), r.width(), r.height());
+        }
+    }
     return true;
 }
 

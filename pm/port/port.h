@@ -109,6 +109,10 @@ void finishFrame(HWND frame, bool show);
 
 // Every mouse event goes to client `hwnd` in its coordinates, wherever the
 // pointer is, and the host grabs the pointer where it can; 0 releases it.
+// A host that cannot grab it (a Wayland desktop gives the pointer to
+// whatever is under it) reports port::captureLost when the program's
+// windows lose the keyboard focus, as the pointer is then the user's
+// elsewhere.
 void setCapture(HWND hwnd);
 
 // Destroys what the host made for `hwnd`: a frame, client, message box,
@@ -125,8 +129,10 @@ void destroy(HWND hwnd);
 void beginModal(HWND modal);
 void endModal(HWND modal);
 
-// A message box with MB_ style `style`, centred on `near`'s frame (0: on the
-// screen), shown at once. The user's answer comes as port::answered.
+// A message box with MB_ style `style`, shown at once above `near` (a
+// client, frame or dialog; 0: none) and centred on its window (0: on the
+// screen); `near`'s window is its transient parent, so that every desktop
+// keeps the box above it. The user's answer comes as port::answered.
 bool showMessageBox(HWND box, HWND near, std::string_view text, std::string_view caption, USHORT style);
 
 // --- Dialogs and their controls -------------------------------------------
@@ -229,5 +235,9 @@ void answered(HWND box, USHORT result);
 void focused(HWND control);
 // The user clicked radio button `control`.
 void clicked(HWND control);
+// The host could not keep the pointer for `hwnd`, which has the capture
+// (see host::setCapture): the capture is released and the window hears
+// that the focus has left it (WM_SETFOCUS).
+void captureLost(HWND hwnd);
 
 }  // namespace pm::port

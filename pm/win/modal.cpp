@@ -1,16 +1,50 @@
 // The modal loop of message boxes and dialogs.
 #include "win/modal.h"
 
+#include <vector>
+
 #include "port/port.h"
 #include "win/window.h"
 
 namespace pm::win {
+namespace {
+
+// The windows of the modal loops now running on the host's thread,
+// innermost last.
+std::vector<HWND>& modalWindows()
+{
+    static std::vector<HWND> list;
+    return list;
+}
+
+}  // namespace
+
+bool blockedByModal(HWND hwnd)
+{
+    const auto& list = modalWindows();
+    if (list.empty())
+        return false;
+    const HWND modal = list.back();
+    for (HWND h = hwnd; h != 0;) {
+        if (h == modal)
+            return false;
+        const auto w = find(h);
+        if (!w)
+            break;
+        h = w->parent;
+    }
+    return true;
+}
 
 bool runModal(HWND modal, layer::ModalKind kind, bool (*ended)(void*), void* context)
 {
     const std::shared_ptr<Queue> q = currentQueue();
     if (!q)
         return true;
+    // The pointer is given up before the other windows are disabled, and
+    // taken back after they are enabled again.
+    modalWindows().push_back(modal);
+    syncHostCapture();
     host::beginModal(modal);
     bool quit = false;
     QMSG qmsg;
@@ -30,6 +64,8 @@ bool runModal(HWND modal, layer::ModalKind kind, bool (*ended)(void*), void* con
         WinDispatchMsg(0, &qmsg);
     }
     host::endModal(modal);
+    std::erase(modalWindows(), modal);
+    syncHostCapture();
     return !quit;
 }
 

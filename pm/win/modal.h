@@ -15,6 +15,10 @@ namespace pm::win {
 // again, so that the program's own loop ends too.
 bool runModal(HWND modal, layer::ModalKind kind, bool (*ended)(void*), void* context);
 
+// Whether a modal loop runs for a window that `hwnd` is not part of (the
+// modal window or one of its descendants): its input goes nowhere meanwhile.
+bool blockedByModal(HWND hwnd);
+
 template <typename F>
 bool runModal(HWND modal, layer::ModalKind kind, F&& ended)
 {

@@ -66,8 +66,9 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
     if (box == 0)
         return MBID_ERROR;
     const std::string_view shown = text != nullptr ? text : "";
-    // Centred on the frame of the window that owns it.
-    const HWND near = nativeAncestor(owner, {Native::Client, Native::Frame});
+    // Above and centred on the window that owns it, a dialog or a frame:
+    // a box owned by a dialog must not go behind it.
+    const HWND near = nativeAncestor(owner, {Native::Client, Native::Frame, Native::Dialog});
     if (auto w = find(box))
         w->native = Native::MessageBox;
     // Waiting for the answer before the box shows: a host may answer at once.

@@ -8,6 +8,7 @@
 #include "gpi/surface.h"
 #include "pm/gpi.h"
 #include "port/port.h"
+#include "win/modal.h"
 #include "win/window.h"
 
 namespace pm::win {
@@ -37,6 +38,9 @@ std::map<HWND, std::shared_ptr<Window>>& table()
 HWND nextHandle = 0x00010000;
 
 std::atomic<HWND> captureWindow{0};
+// What the host was last asked to route the mouse to and grab the pointer
+// for (0: nothing). Main thread.
+HWND hostCapture = 0;
 
 void unlink(Window& w)
 {
@@ -135,6 +139,19 @@ void setSize(Window& window, LONG cx, LONG cy, bool redraw)
 }
 
 HWND capture() { return captureWindow.load(); }
+
+void syncHostCapture()
+{
+    // A modal window that the capture window is not part of keeps the
+    // pointer for itself: a grab held meanwhile would take its clicks.
+    HWND wanted = capture();
+    if (wanted != 0 && blockedByModal(wanted))
+        wanted = 0;
+    if (wanted == hostCapture)
+        return;
+    hostCapture = wanted;
+    pm::host::setCapture(wanted);
+}
 
 void dropNative(Window& w)
 {
@@ -321,11 +338,21 @@ BOOL WinSetCapture(HWND desktop, HWND hwnd)
         return FALSE;
     if (hwnd != 0 && !find(hwnd))
         return FALSE;
-    const HWND previous = captureWindow.exchange(hwnd);
-    // The host routes the mouse to it, and grabs the pointer for a client.
-    if (previous != hwnd)
-        pm::host::setCapture(hwnd);
+    captureWindow.store(hwnd);
+    // The host routes the mouse to it, and grabs the pointer for a client,
+    // once no modal window stands in the way.
+    if (pm::host::servesThread())
+        syncHostCapture();
     return TRUE;
+}
+
+void pm::port::captureLost(HWND hwnd)
+{
+    if (hwnd == 0 || capture() != hwnd)
+        return;
+    WinSetCapture(HWND_DESKTOP, 0);
+    // The focus left the program's windows (mp1: none of them has it now).
+    postInput(hwnd, WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
 }
 
 HWND WinQueryCapture(HWND desktop) { return desktop == HWND_DESKTOP ? capture() : 0; }

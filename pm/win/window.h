@@ -131,6 +131,10 @@ void setSize(Window& window, LONG cx, LONG cy, bool redraw);
 
 // Mouse capture, as set by WinSetCapture (0: none).
 HWND capture();
+// Tells the host of the capture as it should carry it now: the capture
+// window, or nothing while a modal window that it is not part of is up.
+// Main thread.
+void syncHostCapture();
 
 // Puts a message at the end of the window's queue (like WinPostMsg) or, for
 // mouse moves, replaces a move to the same window still waiting at the end,

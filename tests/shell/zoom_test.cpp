@@ -2,12 +2,15 @@
 // window does with each message of a gesture, the new view for each pair of
 // corners, the lock held through a selection, the readout in the status line,
 // and closing the window in the middle of a selection.
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "port/port.h"
 #include "viewer.h"
 
 namespace {
@@ -272,6 +275,123 @@ TEST_F(Zoom, CaptureBringsThePressOutsideTheClient)
     EXPECT_EQ(ptlCurrent.y, corner.y);
     EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 80}, corner)));
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+    CloseAndRunOut();
+}
+
+// A message box over a selection, answered by a click on its OK button as
+// the user would: from the box's modal loop once it has nothing to do.
+struct BoxClick {
+    HWND client = NULLHANDLE;
+    int clicks = 0;
+    bool answered = false;
+    QWidget* grabberMeanwhile = nullptr;
+};
+BoxClick boxClick;
+
+bool ClickBoxOk(HWND modal, pm::layer::ModalKind kind)
+{
+    auto* box = qobject_cast<QMessageBox*>(support::widgetOf(modal));
+    if (kind != pm::layer::ModalKind::MessageBox || box == nullptr || boxClick.answered)
+        return false;
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    if (ok == nullptr)
+        return false;
+    if (boxClick.clicks == 0) {
+        boxClick.grabberMeanwhile = QWidget::mouseGrabber();
+        ++boxClick.clicks;
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+        return true;
+    }
+    // The click went elsewhere: the box is still up with nothing to do.
+    ADD_FAILURE() << "the click on the box's OK button did not reach it";
+    boxClick.answered = true;
+    ok->click();
+    return true;
+}
+
+// The completion box opens during a selection (the render ended just as the
+// user double-clicked): the selection gives the box the pointer and takes it
+// back, and a click on OK closes the box. Either message may come first.
+TEST_F(Zoom, BoxOverASelectionClosesByAClick)
+{
+    for (const bool selectionFirst : {true, false}) {
+        SCOPED_TRACE(selectionFirst ? "selection, then the box" : "box, then the selection inside its loop");
+        Open();
+        ASSERT_TRUE(WaitForSamples(100));
+        support::answerMessageBoxes(nullptr);
+        const pm::layer::ModalIdleHook previous = pm::layer::modalIdleHook();
+        pm::layer::setModalIdleHook(ClickBoxOk);
+        boxClick = BoxClick{client};
+        QWindow* window = FrameWidget()->windowHandle();
+        QWidget* clientWidget = FrameWidget()->centralWidget();
+
+        if (selectionFirst) {
+            QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(100, 100));
+            ASSERT_TRUE(Settle());
+            ASSERT_EQ(fTracking, 1);
+            EXPECT_EQ(QWidget::mouseGrabber(), clientWidget);
+            Post(WM_IMAGECOMPLETE);
+        } else {
+            Post(WM_IMAGECOMPLETE);
+            QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(100, 100));
+        }
+        // The box's loop dispatches what is queued behind it, the marker of
+        // Settle too: the box has run its course once WM_IMAGECOMPLETE has.
+        ASSERT_TRUE(RunThrough(WM_IMAGECOMPLETE));
+        ASSERT_TRUE(Settle());
+        pm::layer::setModalIdleHook(previous);
+        EXPECT_EQ(boxClick.clicks, 1);
+        EXPECT_FALSE(boxClick.answered);
+        EXPECT_NE(boxClick.grabberMeanwhile, clientWidget);
+
+        // The selection goes on as before, with the pointer grabbed again.
+        EXPECT_EQ(fTracking, 1);
+        EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
+        EXPECT_EQ(QWidget::mouseGrabber(), clientWidget);
+        const ViewRect view = renderParams.view;
+        const RenderCounters before = Counters();
+        QTest::mouseMove(window, HostPoint(200, 160));
+        QTest::mouseClick(window, Qt::LeftButton, {}, HostPoint(200, 160));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(fTracking, 0);
+        EXPECT_TRUE(SameView(renderParams.view, Zoomed(view, POINTL{100, 100}, POINTL{200, 160})));
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        EXPECT_TRUE(WaitForRenders(before.renders));
+        CloseAndRunOut();
+    }
+}
+
+// Where the host cannot hold the pointer it reports the capture lost as the
+// program loses the focus: the selection ends as a key would end it. A
+// focus change that leaves the capture alone changes nothing.
+TEST_F(Zoom, CaptureLostEndsTheSelectionAsAKeyWould)
+{
+    Open();
+    ASSERT_TRUE(WaitForSamples(100));
+    Play({{WM_BUTTON1DBLCLK, 100, 100}, {WM_MOUSEMOVE, 180, 150}});
+    ASSERT_EQ(fTracking, 1);
+    const RenderCounters held = Counters();
+    const ViewRect view = renderParams.view;
+    Post(WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(fTracking, 1);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
+
+    pm::port::captureLost(client);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(fTracking, 0);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_TRUE(SameView(renderParams.view, view));
+    // The same render goes on where the selection held it.
+    ASSERT_TRUE(WaitForSamples(held.samples + 100));
+    EXPECT_EQ(Counters().renders, held.renders);
+    EXPECT_EQ(Counters().renderStartSamples, held.renderStartSamples);
+    // Only the window with the capture can lose it.
+    pm::port::captureLost(client);
+    pm::port::captureLost(frame);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(fTracking, 0);
     CloseAndRunOut();
 }
 

@@ -191,7 +191,7 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::vector
     return result;
 }
 
-Session::Session()
+Session::Session(Desktop desktop) : desktop_(desktop)
 {
     char pattern[] = "/tmp/zorvinte-system-XXXXXX";
     if (const char* d = ::mkdtemp(pattern))
@@ -219,8 +219,24 @@ Session::~Session()
 std::vector<std::string> Session::childEnv(const std::vector<std::string>& extra) const
 {
     std::vector<std::string> env = ownEnv();
+    if (desktop_ != Desktop::X11) {
+        std::erase_if(env, [](const std::string& e) {
+            return startsWith(e, "DISPLAY=") || startsWith(e, "WAYLAND_") || startsWith(e, "ZORVINTE_") ||
+                   startsWith(e, "SESSION_MANAGER=");
+        });
+        std::vector<std::string> own{
+            "WAYLAND_DISPLAY=" + display_,
+            "XDG_RUNTIME_DIR=" + dir_ + "/rt",
+            "XDG_CONFIG_HOME=" + dir_ + "/config",
+            "XDG_CACHE_HOME=" + dir_ + "/cache",
+            "QT_QPA_PLATFORM=wayland",
+        };
+        own.insert(own.end(), extra.begin(), extra.end());
+        return withEnv(env, own);
+    }
     std::erase_if(env, [](const std::string& e) {
-        return startsWith(e, "WAYLAND_DISPLAY=") || startsWith(e, "ZORVINTE_") || startsWith(e, "SESSION_MANAGER=");
+        return startsWith(e, "WAYLAND_DISPLAY=") || startsWith(e, "WAYLAND_SOCKET=") || startsWith(e, "ZORVINTE_") ||
+               startsWith(e, "SESSION_MANAGER=");
     });
     return withEnv(env, [&] {
         std::vector<std::string> own{
@@ -241,8 +257,86 @@ bool Session::start(const std::vector<std::string>& extraEnv)
         error_ = "no temporary folder";
         return false;
     }
+    if (desktop_ != Desktop::X11)
+        return startCompositor() && startViewer(extraEnv);
     return startServer() && startWindowManager() && startViewer(extraEnv);
 }
+
+bool Session::startCompositor()
+{
+    const std::string rt = dir_ + "/rt";
+    std::vector<std::string> argv;
+    std::vector<std::string> env = childEnv({});
+    if (desktop_ == Desktop::Weston) {
+        display_ = "wayland-0";
+        // --debug lets weston's screenshot tool take the screen.
+        argv = {"weston", "--backend=headless-backend.so", "--use-pixman", "--width=" + std::to_string(kScreenCx),
+                "--height=" + std::to_string(kScreenCy), "--socket=" + display_, "--no-config", "--debug",
+                "--idle-time=0"};
+    } else {
+        // Sway names its socket itself and refuses to run as root: there it
+        // runs as nobody, in a runtime folder of its own.
+        display_ = "wayland-1";
+        std::ofstream(dir_ + "/sway.conf") << "output HEADLESS-1 resolution " << kScreenCx << "x" << kScreenCy
+                                           << " position 0 0\nxwayland disable\nseat seat0 fallback true\n";
+        argv = {"sway", "-c", dir_ + "/sway.conf"};
+        env = withEnv(env, {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                            "HOME=" + dir_});
+        if (::geteuid() == 0) {
+            std::error_code ignored;
+            std::filesystem::permissions(dir_,
+                                         std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec,
+                                         ignored);
+            if (::chown(rt.c_str(), 65534, 65534) != 0) {
+                error_ = "cannot give the runtime folder to nobody";
+                return false;
+            }
+            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+    }
+    server_ = spawn(argv, env, -1, -1);
+    const auto deadline = after(kStartTimeout);
+    while (Clock::now() < deadline) {
+        if (std::filesystem::exists(rt + "/" + display_)) {
+            if (desktop_ == Desktop::Weston)
+                return true;
+            for (const auto& entry : std::filesystem::directory_iterator(rt))
+                if (startsWith(entry.path().filename().string(), "sway-ipc."))
+                    swaySocket_ = entry.path().string();
+            if (!swaySocket_.empty() &&
+                runCommand({"swaymsg", "-s", swaySocket_, "-t", "get_version"}, {}).status == 0)
+                return true;
+        }
+        if (reap(server_, Seconds{0}) != -1) {
+            server_ = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    error_ = "the compositor did not start";
+    return false;
+}
+
+bool Session::closeFromCompositor()
+{
+    if (desktop_ != Desktop::Sway) {
+        error_ = "this compositor cannot be asked to close a window";
+        return false;
+    }
+    const std::size_t from = traceCount();
+    const auto r = runCommand({"swaymsg", "-s", swaySocket_, "[pid=" + std::to_string(viewer_) + " tiling] kill"}, {});
+    if (r.status != 0) {
+        error_ = "swaymsg failed: " + r.out;
+        return false;
+    }
+    if (!waitTrace("close-request", from, kUiTimeout)) {
+        error_ = "the frame was not asked to close";
+        return false;
+    }
+    return true;
+}
+
 
 bool Session::startServer()
 {
@@ -263,6 +357,12 @@ bool Session::startServer()
     }
     display_ = ":" + number.substr(0, number.find('\n'));
     return true;
+}
+
+void Session::holdFirstCompletion(bool boxFirst)
+{
+    program_ = ZORVINTE_HELD_COMPLETION;
+    programEnv_ = {std::string("ZORVINTE_TEST_ORDER=") + (boxFirst ? "box" : "selection")};
 }
 
 void Session::reserveMargins(int right, int bottom)
@@ -314,8 +414,9 @@ bool Session::startViewer(const std::vector<std::string>& extraEnv)
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
     std::vector<std::string> env{"ZORVINTE_TRACE=1"};
+    env.insert(env.end(), programEnv_.begin(), programEnv_.end());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    viewer_ = spawn({ZORVINTE_VIEWER}, childEnv(env), -1, fds[1]);
+    viewer_ = spawn({program_.empty() ? std::string(ZORVINTE_VIEWER) : program_}, childEnv(env), -1, fds[1]);
     ::close(fds[1]);
     reader_ = std::thread([this, fd = fds[0]] { readTrace(fd); });
     const auto frame = waitTrace("frame ", 0, kStartTimeout);
@@ -531,7 +632,20 @@ std::optional<QImage> Session::screenshot()
     const std::string path = dir_ + "/shot.png";
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    if (runCommand({"import", "-window", "root", path}, {"DISPLAY=" + display_}, kUiTimeout).status != 0)
+    std::vector<std::string> argv{"import", "-window", "root", path};
+    std::vector<std::string> env{"DISPLAY=" + display_};
+    if (desktop_ != Desktop::X11) {
+        env = childEnv({});
+        if (desktop_ == Desktop::Sway) {
+            argv = {"grim", path};
+        } else {
+            // Weston's tool writes into the folder it runs in.
+            argv = {"sh", "-c", "cd \"$1\" && rm -f wayland-screenshot-*.png && weston-screenshooter && "
+                                "mv wayland-screenshot-*.png shot.png",
+                    "sh", dir_};
+        }
+    }
+    if (runCommand(argv, env, kUiTimeout).status != 0)
         return std::nullopt;
     QImage image(QString::fromStdString(path));
     if (image.isNull())

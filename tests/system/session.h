@@ -48,9 +48,13 @@ struct ClientPlace {
     int screenY(int y) const { return top + cy - 1 - y; }
 };
 
+// Where the viewer runs: an X server with a window manager, or a Wayland
+// compositor's headless back end, natively (Qt's wayland platform).
+enum class Desktop { X11, Weston, Sway };
+
 class Session {
 public:
-    Session();
+    explicit Session(Desktop desktop = Desktop::X11);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -59,6 +63,11 @@ public:
     // of the screen free, so the work area (and with it the bitmap) is
     // smaller than the screen and a window can outgrow the bitmap on screen.
     void reserveMargins(int right, int bottom);
+
+    // Before start(): runs the viewer whose first completion is held until a
+    // selection begins (the test program beside the viewer), the box first
+    // and the selection inside its loop when `boxFirst`.
+    void holdFirstCompletion(bool boxFirst);
 
     // Starts the X server, the window manager and the viewer, and waits for
     // the frame to be shown. False (with a reason in `error()`) on failure.
@@ -106,7 +115,14 @@ public:
     // it with Enter and waits for it to go. Returns the trace index after it.
     std::optional<std::size_t> acceptCompletion(std::size_t from, Seconds timeout = kRenderTimeout);
 
+    // Wayland: asks the compositor to close the frame, as its close
+    // binding does (sway only: weston has none); true once the frame has
+    // been asked to close.
+    bool closeFromCompositor();
+
     // --- output ----------------------------------------------------------
+    // The whole screen (on Wayland through the compositor's screenshot
+    // tool).
     std::optional<QImage> screenshot();
 
     // Pels of the image area that differ from `expected` (its lower-left
@@ -124,14 +140,17 @@ public:
     bool running();
 
 private:
+    bool startCompositor();
     bool startServer();
     bool startWindowManager();
     bool startViewer(const std::vector<std::string>& extraEnv);
     void readTrace(int fd);
     std::vector<std::string> childEnv(const std::vector<std::string>& extra) const;
 
+    Desktop desktop_;
     std::string dir_;
-    std::string display_;
+    std::string display_;  // X: ":N"; Wayland: the socket's name in the runtime folder
+    std::string swaySocket_;
     pid_t server_ = -1, wm_ = -1, viewer_ = -1;
     int viewerStatus_ = -1;
     bool viewerReaped_ = false;
@@ -143,6 +162,8 @@ private:
     std::string stderr_;
     std::string error_;
     int marginRight_ = 0, marginBottom_ = 0;
+    std::string program_;
+    std::vector<std::string> programEnv_;
     int cxBitmap_ = 0, cyBitmap_ = 0, cyStatusLine_ = 0, cxStatusText_ = 0;
     std::string frameWindow_;
 };

@@ -226,6 +226,65 @@ TEST_F(RealWindow, KeyDuringASelectionCancelsIt)
     closeAndExpectExitZero();
 }
 
+// The screen centre of button `id` (MBID_) of the box announced at trace
+// line `at`.
+std::pair<int, int> buttonCentre(Session& s, std::size_t at, int id)
+{
+    const auto lines = s.traceLines();
+    const std::string window = Session::windowOf(lines[at]);
+    for (std::size_t i = at + 1; i < lines.size(); ++i) {
+        int bid, x, y, cx, cy;
+        if (std::sscanf(lines[i].c_str(), "button %d %d %d %d %d", &bid, &x, &y, &cx, &cy) != 5 || bid != id)
+            continue;
+        const auto info = runCommand({"xwininfo", "-id", window}, {"DISPLAY=" + s.display()});
+        const auto field = [&](const char* name) {
+            const auto p = info.out.find(name);
+            return p == std::string::npos ? 0 : std::atoi(info.out.c_str() + p + std::strlen(name));
+        };
+        return {field("Absolute upper-left X:") + x + cx / 2, field("Absolute upper-left Y:") + y + cy / 2};
+    }
+    ADD_FAILURE() << "button " << id << " not in the trace";
+    return {0, 0};
+}
+
+class RealWindowBoxOverSelection : public RealWindow, public ::testing::WithParamInterface<bool> {};
+
+// The completion box opens during a selection (the user double-clicked as
+// the render ended, the box's message or the double-click first): a click
+// on OK closes it, and the selection goes on, with the pointer's moves and
+// the closing click.
+TEST_P(RealWindowBoxOverSelection, ClosesByAClickAndTheSelectionGoesOn)
+{
+    s.holdFirstCompletion(GetParam());
+    start();
+    ASSERT_TRUE(s.waitTrace("completion-held", 0, kRenderTimeout).has_value()) << s.stderrText();
+    const ClientPlace c = place();
+    const Image before = expected(Params{});
+    ASSERT_EQ(s.waitForImage(before).mismatches, 0);
+
+    const int ax = 420, ay = 380, bx = 250, by = 230;
+    const std::size_t from = s.traceCount();
+    ASSERT_TRUE(s.doubleClick(c.screenX(ax), c.screenY(ay)));
+    const auto box = s.waitTrace("msgbox ", from, kUiTimeout);
+    ASSERT_TRUE(box.has_value());
+    ASSERT_NE(s.traceLines()[*box].find(kCompleted), std::string::npos);
+    const auto [x, y] = buttonCentre(s, *box, 1);
+    ASSERT_TRUE(s.click(x, y));
+    ASSERT_TRUE(s.waitTrace("msgbox-end", *box, kUiTimeout).has_value()) << "the click did not reach the box";
+
+    ASSERT_TRUE(s.moveTo(c.screenX(bx), c.screenY(by)));
+    const auto band = s.waitForImage(withBand(before, ax, ay, bx, by));
+    EXPECT_EQ(band.mismatches, 0) << "rubber band after the box: " << band.first;
+    const std::size_t at = s.traceCount();
+    ASSERT_TRUE(s.click(c.screenX(bx), c.screenY(by)));
+    completed(at);
+    expectImage(Params{zoomed(kStartView, s.cxBitmap(), s.cyBitmap(), ax, ay, bx, by)});
+    closeAndExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, RealWindowBoxOverSelection, ::testing::Bool(),
+                         [](const auto& param) { return std::string(param.param ? "BoxFirst" : "SelectionFirst"); });
+
 // --- closing from the window manager, whatever is going on ---------------
 
 TEST_F(RealWindow, ClosesWhileTheCompletionBoxIsOpen)
@@ -504,6 +563,117 @@ INSTANTIATE_TEST_SUITE_P(Frame, RealWindowResize,
                          ::testing::Values(Resize{"EndingSmaller", 1150, 900, 500, 400},
                                            Resize{"EndingLarger", 500, 400, 1150, 900}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace sys
+
+namespace sys {
+namespace {
+
+// --- Wayland, natively ----------------------------------------------------
+
+// What a screenshot shows of the image area, on a desktop that tells no
+// program where its windows are: found where the reference's pels are.
+struct Found {
+    QPoint topLeft;  // the screen pixel of the area's top-left pel
+    long mismatches = -1;
+    QRect covered;  // what differs, on the screen
+};
+
+Found findImageArea(const QImage& shot, const Image& want)
+{
+    const auto pel = [&](int sx, int sy) { return shot.pixel(sx, sy) & 0xFFFFFFu; };
+    // Pels spread over the area, tried at each place until too many differ.
+    std::vector<QPoint> samples;
+    for (int j = 1; j < 16; ++j)
+        for (int i = 1; i < 16; ++i)
+            samples.emplace_back(want.width * i / 16, want.height * j / 16);
+    Found best;
+    std::size_t bestMatches = 0;
+    for (int oy = 0; oy + want.height <= shot.height(); ++oy) {
+        for (int ox = 0; ox + want.width <= shot.width(); ++ox) {
+            std::size_t matches = 0, misses = 0;
+            for (const QPoint& p : samples) {
+                if (pel(ox + p.x(), oy + want.height - 1 - p.y()) == want.at(p.x(), p.y()))
+                    ++matches;
+                else if (++misses > samples.size() / 4)
+                    break;
+            }
+            if (matches > bestMatches) {
+                bestMatches = matches;
+                best.topLeft = QPoint(ox, oy);
+            }
+        }
+    }
+    if (bestMatches == 0)
+        return best;
+    best.mismatches = 0;
+    for (int y = 0; y < want.height; ++y) {
+        const int sy = best.topLeft.y() + want.height - 1 - y;
+        for (int x = 0; x < want.width; ++x) {
+            const int sx = best.topLeft.x() + x;
+            if (pel(sx, sy) != want.at(x, y)) {
+                ++best.mismatches;
+                best.covered |= QRect(sx, sy, 1, 1);
+            }
+        }
+    }
+    return best;
+}
+
+class RealWindowWayland : public ::testing::TestWithParam<Desktop> {};
+
+// The viewer on a Wayland compositor's headless back end, natively: it
+// starts, completes its first image and shows it, opaque and exact, where
+// only the completion box may stand over it; sway closes it from outside,
+// and it ends with 0. (Weston's headless back end has no seat and no way to
+// ask a window to close: the session ends it.)
+TEST_P(RealWindowWayland, StartsCompletesShowsTheImageAndCloses)
+{
+    Session s(GetParam());
+    ASSERT_TRUE(s.start()) << s.error();
+    ASSERT_TRUE(s.waitTrace("msgbox ", 0, kRenderTimeout).has_value()) << s.stderrText();
+
+    // Natively no position is reported, only the client's size.
+    int cx = 0, cy = 0;
+    for (const std::string& line : s.traceLines()) {
+        EXPECT_EQ(line.find(" at "), std::string::npos) << line;
+        std::sscanf(line.c_str(), "client %d %d in", &cx, &cy);
+    }
+    ASSERT_GT(cx, 0);
+    const int width = std::min(cx, s.cxBitmap());
+    const int height = std::max(0, std::min(cy - s.cyStatusLine(), s.cyBitmap()));
+    ASSERT_GT(width * height, 0);
+    const Image want = referenceImage(kStartView, s.cxBitmap(), s.cyBitmap(), width, height, kStartLimit, 256);
+
+    // What reaches the screen may lag a frame behind the box.
+    const auto deadline = std::chrono::steady_clock::now() + kUiTimeout;
+    Found found;
+    for (;;) {
+        if (const auto shot = s.screenshot()) {
+            found = findImageArea(*shot, want);
+            if (found.mismatches >= 0 && found.covered.width() <= 480 && found.covered.height() <= 240)
+                break;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_GE(found.mismatches, 0) << "the image area is not on the screen";
+    // At most a message box stands over it.
+    EXPECT_LE(found.covered.width(), 480) << found.mismatches << " pels differ";
+    EXPECT_LE(found.covered.height(), 240) << found.mismatches << " pels differ";
+
+    if (GetParam() == Desktop::Sway) {
+        ASSERT_TRUE(s.closeFromCompositor()) << s.error();
+        EXPECT_EQ(s.waitExit(), 0) << s.stderrText();
+    } else {
+        EXPECT_TRUE(s.running()) << s.stderrText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RealWindowWayland, ::testing::Values(Desktop::Weston, Desktop::Sway),
+                         [](const auto& param) { return std::string(param.param == Desktop::Weston ? "Weston" : "Sway"); });
 
 }  // namespace
 }  // namespace sys

@@ -474,6 +474,38 @@ TEST_F(Frame, ResizeKeepsPixelsFromTheLowerLeftAndWhitensTheRest)
     EXPECT_EQ(surface->bits[oldCy * surface->cx], 0x00FFFFFFu);
 }
 
+// The surface's pixels carry a zero top byte; a window with an alpha
+// channel (a Wayland buffer) must still get them opaque, in their colours.
+TEST_F(Frame, WhatTheClientShowsIsOpaque)
+{
+    create();
+    pm::host::WindowSurface* s = widget->surface();
+    s->lock();
+    pm::gpi::Surface* surface = s->surface();
+    for (LONG i = 0; i < surface->cx * surface->cy; ++i)
+        surface->bits[i] = i % 3 == 0 ? 0x00000000u : (i % 3 == 1 ? 0x00123456u : 0x00FFFFFFu);
+    s->changed(RECTL{0, 0, surface->cx, surface->cy});
+    s->unlock();
+    settle();
+    ASSERT_TRUE(s->present() || s->presentations() > 0);
+    // A corner of it: Qt draws large images on threads of its own, which the
+    // thread checker cannot see into.
+    QImage shown(std::min(widget->width(), 64), std::min(widget->height(), 48), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    widget->render(&shown, QPoint(0, 0), QRegion(0, 0, shown.width(), shown.height()));
+    long translucent = 0, wrong = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb got = shown.pixel(x, y);
+            translucent += qAlpha(got) != 255;
+            const LONG i = (surface->cy - 1 - y) * surface->cx + x;
+            wrong += (got & 0xFFFFFFu) != surface->bits[i];
+        }
+    }
+    EXPECT_EQ(translucent, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Frame, WindowDeviceContextDrawsOnTheClient)
 {
     create();

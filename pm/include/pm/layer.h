@@ -24,8 +24,11 @@ bool faultActive(Fault fault);
 //   textbox N ASCENT DESCENT WIDTH    a text of N characters was measured
 //   client CX CY at X Y in OX OY      the client's new size in pels, its top-left
 //                                     corner on the screen and inside its frame
+//                                     (without "at X Y" where the desktop tells
+//                                     no program where its windows are: Wayland)
 //   frame WINDOW                      the frame was shown, its host window id
-//   msgbox WINDOW TEXT                a message box was shown
+//   msgbox WINDOW TEXT                a message box was shown, then
+//   button ID X Y CX CY               each of its buttons (MBID_) inside its window
 //   msgbox-end RESULT                 it has gone
 //   dialog ID                         dialog template ID is being shown
 //   dialog-window WINDOW              its host window id, then
