@@ -42,6 +42,23 @@ void close();
 
 // --- The screen -----------------------------------------------------------
 
+struct Rect {
+    LONG x = 0;
+    LONG y = 0;
+    LONG cx = 0;
+    LONG cy = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// What a frame has around its window: title bar and borders, in pixels.
+struct Decorations {
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+    bool operator==(const Decorations&) const = default;
+};
+
 struct Screen {
     LONG cx = 1024;  // the whole screen
     LONG cy = 768;
@@ -49,7 +66,13 @@ struct Screen {
     LONG yWork = 0;
     LONG cxWork = 1024;
     LONG cyWork = 768;
-    LONG cyTitle = 24;  // what a maximised frame keeps above its client: title bar, top border
+    // A standard frame (title bar, sizing border) maximised: its window
+    // inside the decorations, where it stands and as large as the host
+    // makes it. The full-screen client area with the menu bar.
+    Rect maximised{0, 24, 1024, 744};
+    // What the same frame has around its window when it is not maximised
+    // (window managers often take a maximised frame's borders away).
+    Decorations decorations{0, 24, 0, 0};
     LONG cyMenu = 24;   // a menu bar of one line
     int depth = 24;     // bits per pixel
 };
@@ -60,14 +83,6 @@ Screen screen();
 inline int screenDepth() { return screen().depth; }
 
 // --- Frames and clients ---------------------------------------------------
-
-struct Rect {
-    LONG x = 0;
-    LONG y = 0;
-    LONG cx = 0;
-    LONG cy = 0;
-    bool operator==(const Rect&) const = default;
-};
 
 // A picture, 0xAARRGGBB pixels, top row first.
 struct Picture {
