@@ -184,7 +184,7 @@ void destroy(HWND hwnd)
 }
 
 void beginModal(HWND) {}
-void endModal(HWND) {}
+void endModal(HWND, HWND) {}
 
 bool showMessageBox(HWND box, HWND, std::string_view text, std::string_view caption, USHORT style)
 {
@@ -210,7 +210,8 @@ void setTextLimit(HWND, int) {}
 void setChecked(HWND, bool) {}
 bool isChecked(HWND) { return false; }
 void setEnabled(HWND, bool) {}
-void setFocus(HWND, bool) {}
+void setFocus(HWND, bool, bool) {}
+void setDefaultButton(HWND, HWND) {}
 
 bool measureText(const char* chars, LONG count, TextExtent* extent)
 {

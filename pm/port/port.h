@@ -136,9 +136,11 @@ void destroy(HWND hwnd);
 // While `modal` is modal, the program's other windows take no mouse or
 // keyboard input, but their close requests still arrive, so that closing
 // the program works at any moment. Scopes nest; each ends in the reverse
-// order of its beginning, and gives back the focus it took.
+// order of its beginning. At its end the keyboard focus goes to `focus` (a
+// client, a dialog or its control, a message box; 0: none), and its window
+// becomes the active one, with or without a window manager.
 void beginModal(HWND modal);
-void endModal(HWND modal);
+void endModal(HWND modal, HWND focus);
 
 // A message box with MB_ style `style`, centred on `near`'s frame (0: on the
 // screen), shown at once. The user's answer comes as port::answered.
@@ -196,9 +198,13 @@ void setTextLimit(HWND control, int limit);
 void setChecked(HWND control, bool checked);
 bool isChecked(HWND control);
 void setEnabled(HWND hwnd, bool enabled);
-// Reached by the keyboard, an entry field's text is selected, so that
-// typing replaces it.
-void setFocus(HWND control, bool selectText);
+// Gives the host's focus to `control`. With `selectText`, an entry field's
+// text is selected, so that typing replaces it. With `byKeyboard`, the
+// focus moved by a key, and is shown as the host shows keyboard navigation.
+void setFocus(HWND control, bool selectText, bool byKeyboard);
+// Push button `button` of dialog `dlg` has the default emphasis, the others
+// lose it (0: none has it).
+void setDefaultButton(HWND dlg, HWND button);
 
 // --- Text -----------------------------------------------------------------
 

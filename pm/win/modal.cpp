@@ -1,17 +1,45 @@
 // The modal loop of message boxes and dialogs.
 #include "win/modal.h"
 
+#include <vector>
+
 #include "port/port.h"
+#include "win/dialog.h"
 #include "win/window.h"
 
 namespace pm::win {
+namespace {
 
-bool runModal(HWND modal, layer::ModalKind kind, bool (*ended)(void*), void* context)
+// The modal windows whose loops run, innermost last. Main thread.
+std::vector<HWND>& running()
+{
+    static std::vector<HWND> list;
+    return list;
+}
+
+// Where the keyboard focus goes when a modal window ends: to the one it
+// ran inside (a dialog's focused control), else to its owner.
+HWND focusAfter(HWND owner)
+{
+    const HWND to = running().empty() ? owner : running().back();
+    if (const Dialog* dialog = findDialog(to); dialog != nullptr && dialog->focus != 0)
+        return dialog->focus;
+    const auto w = find(to);
+    if (!w)
+        return 0;
+    // A frame's focus is its client's.
+    return w->native == Native::Frame && w->client != 0 ? w->client : to;
+}
+
+}  // namespace
+
+bool runModal(HWND modal, HWND owner, layer::ModalKind kind, bool (*ended)(void*), void* context)
 {
     const std::shared_ptr<Queue> q = currentQueue();
     if (!q)
         return true;
     host::beginModal(modal);
+    running().push_back(modal);
     bool quit = false;
     QMSG qmsg;
     for (;;) {
@@ -29,7 +57,8 @@ bool runModal(HWND modal, layer::ModalKind kind, bool (*ended)(void*), void* con
         }
         WinDispatchMsg(0, &qmsg);
     }
-    host::endModal(modal);
+    std::erase(running(), modal);
+    host::endModal(modal, focusAfter(owner));
     return !quit;
 }
 
