@@ -25,7 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTracePrefix = "zorvinte-trace: ";
-constexpr int kScreenCx = 1280, kScreenCy = 1024;
 
 Clock::time_point after(Seconds timeout) { return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout); }
 
@@ -249,7 +248,7 @@ bool Session::startServer()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    const std::string screen = std::to_string(kScreenCx) + "x" + std::to_string(kScreenCy) + "x24";
+    const std::string screen = std::to_string(screenCx_) + "x" + std::to_string(screenCy_) + "x24";
     server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, childEnv({}),
                     -1, -1, fds[1]);
     ::close(fds[1]);
@@ -271,8 +270,16 @@ void Session::reserveMargins(int right, int bottom)
     marginBottom_ = bottom;
 }
 
+void Session::setScreen(int cx, int cy)
+{
+    screenCx_ = cx;
+    screenCy_ = cy;
+}
+
 bool Session::startWindowManager()
 {
+    if (noWindowManager_)
+        return true;
     if (marginRight_ > 0 || marginBottom_ > 0) {
         // The system's configuration with other margins, where openbox
         // looks first.
@@ -294,8 +301,8 @@ bool Session::startWindowManager()
     // The work area is among the last things that openbox publishes as it
     // starts, after its check window: a viewer started before it would take
     // the whole screen for the work area.
-    const std::string workArea = "_NET_WORKAREA(CARDINAL) = 0, 0, " + std::to_string(kScreenCx - marginRight_) +
-                                 ", " + std::to_string(kScreenCy - marginBottom_);
+    const std::string workArea = "_NET_WORKAREA(CARDINAL) = 0, 0, " + std::to_string(screenCx_ - marginRight_) +
+                                 ", " + std::to_string(screenCy_ - marginBottom_);
     const auto deadline = after(kStartTimeout);
     while (Clock::now() < deadline) {
         const auto r =
@@ -415,6 +422,26 @@ std::string Session::windowOf(const std::string& line)
     return w.size() >= 2 ? w[1] : std::string();
 }
 
+std::optional<Session::Geometry> Session::windowGeometry(const std::string& window)
+{
+    const auto info = runCommand({"xwininfo", "-id", window}, {"DISPLAY=" + display_});
+    if (info.status != 0)
+        return std::nullopt;
+    auto field = [&](const char* name) -> std::optional<int> {
+        const auto at = info.out.find(name);
+        if (at == std::string::npos)
+            return std::nullopt;
+        return std::atoi(info.out.c_str() + at + std::strlen(name));
+    };
+    const auto x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+    const auto cx = field("Width:"), cy = field("Height:");
+    if (!x || !y || !cx || !cy)
+        return std::nullopt;
+    return Geometry{*x, *y, *cx, *cy};
+}
+
+std::optional<Session::Geometry> Session::frameGeometry() { return windowGeometry(frameWindow_); }
+
 std::optional<ClientPlace> Session::clientPlace()
 {
     ClientPlace place;
@@ -433,20 +460,11 @@ std::optional<ClientPlace> Session::clientPlace()
     }
     if (!found)
         return std::nullopt;
-    const auto info = runCommand({"xwininfo", "-id", frameWindow_}, {"DISPLAY=" + display_});
-    if (info.status != 0)
+    const auto frame = frameGeometry();
+    if (!frame)
         return std::nullopt;
-    auto field = [&](const char* name) -> std::optional<int> {
-        const auto at = info.out.find(name);
-        if (at == std::string::npos)
-            return std::nullopt;
-        return std::atoi(info.out.c_str() + at + std::strlen(name));
-    };
-    const auto x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
-    if (!x || !y)
-        return std::nullopt;
-    place.left = *x + offsetX;
-    place.top = *y + offsetY;
+    place.left = frame->x + offsetX;
+    place.top = frame->y + offsetY;
     return place;
 }
 
@@ -460,12 +478,16 @@ bool Session::xdotool(const std::vector<std::string>& args)
 bool Session::keys(const std::string& window, const std::vector<std::string>& keyList)
 {
     std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "60"};
+    if (noWindowManager_)
+        args.erase(args.begin(), args.begin() + 3);
     args.insert(args.end(), keyList.begin(), keyList.end());
     return xdotool(args);
 }
 
 bool Session::typeText(const std::string& window, const std::string& text)
 {
+    if (noWindowManager_)
+        return xdotool({"type", "--delay", "40", "--", text});
     return xdotool({"windowactivate", "--sync", window, "type", "--delay", "40", "--", text});
 }
 
