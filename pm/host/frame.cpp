@@ -167,11 +167,11 @@ void ClientWidget::syncSize()
     port::sized(hwnd_, cx, cy);
 }
 
-POINTL ClientWidget::pelsOf(const QMouseEvent* event) const
+POINTL ClientWidget::pelsOf(const QMouseEvent* event, const QWidget* receiver) const
 {
     const qreal ratio = devicePixelRatioF();
     POINTL p;
-    if (const auto device = x11::devicePosition(event, this)) {
+    if (const auto device = x11::devicePosition(event, receiver, this)) {
         p = POINTL{device->x(), device->y()};
     } else {
         const QPointF local = mapFromGlobal(event->globalPosition());
@@ -212,7 +212,7 @@ void ClientWidget::postMouse(QMouseEvent* event, int offset)
         if (const ClientWidget* c = clientWidget(captured))
             frameOfReference = c;
     }
-    const POINTL p = frameOfReference->pelsOf(event);
+    const POINTL p = frameOfReference->pelsOf(event, this);
     const MPARAM mp1 = packPoint(p);
     const MPARAM mp2 = MPFROM2SHORT(0, modifierFlags(event->modifiers()));
     if (offset < 0) {

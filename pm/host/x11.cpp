@@ -177,8 +177,8 @@ public:
     {
         for (std::size_t i = 0; i < reports_.size(); ++i) {
             const PointerReport& r = reports_[(next_ + reports_.size() - 1 - i) % reports_.size()];
-            // Qt rounds the device position to logical pixels; two reports
-            // in the same millisecond differ in it.
+            // Qt rounds the device position to whole logical pixels; two
+            // reports in the same millisecond differ in it.
             if (r.window == window && r.time == time && std::abs(r.x / ratio - logical.x()) <= 0.75 &&
                 std::abs(r.y / ratio - logical.y()) <= 0.75)
                 return r;
@@ -289,21 +289,22 @@ void watchPointer()
     qApp->installNativeEventFilter(pointerWatch);
 }
 
-std::optional<QPoint> devicePosition(const QMouseEvent* event, const QWidget* widget)
+std::optional<QPoint> devicePosition(const QMouseEvent* event, const QWidget* receiver, const QWidget* widget)
 {
-    if (pointerWatch == nullptr || pointerWatchedFor != QCoreApplication::instance() || widget == nullptr)
+    if (pointerWatch == nullptr || pointerWatchedFor != QCoreApplication::instance() || receiver == nullptr ||
+        widget == nullptr)
         return std::nullopt;
-    // The X server reports the pointer in the top-level window under it, or
-    // in the one that grabbed it: with the capture, `widget`'s.
-    const QWidget* top = widget->window();
-    if (top->internalWinId() == 0)
+    // The X server reports the pointer in the top-level window that the
+    // event came to: the one under the pointer, or the one that grabbed it.
+    const QWidget* top = receiver->window();
+    if (widget->window() != top || top->internalWinId() == 0)
         return std::nullopt;
-    const qreal ratio = top->devicePixelRatioF();
     const auto r = pointerWatch->find(static_cast<uint32_t>(event->timestamp()),
-                                      static_cast<xcb_window_t>(top->internalWinId()),
-                                      top->mapFromGlobal(event->globalPosition()), ratio);
+                                      static_cast<xcb_window_t>(top->internalWinId()), event->scenePosition(),
+                                      top->devicePixelRatioF());
     if (!r)
         return std::nullopt;
+    const qreal ratio = top->devicePixelRatioF();
     const QPoint offset = widget->mapTo(top, QPoint(0, 0));
     return QPoint(static_cast<int>(std::floor(r->x)) - static_cast<int>(std::lround(offset.x() * ratio)),
                   static_cast<int>(std::floor(r->y)) - static_cast<int>(std::lround(offset.y() * ratio)));

@@ -32,9 +32,9 @@ std::optional<FrameDecorations> askDecorations(QWidget* frame);
 // scaled screen skip device pixels. Once per application.
 void watchPointer();
 
-// Where mouse event `event` happened in device pixels from the top-left
-// corner of `widget`, as the X server reported it; nothing when that
-// report was not seen.
-std::optional<QPoint> devicePosition(const QMouseEvent* event, const QWidget* widget);
+// Where mouse event `event`, which `receiver` was given, happened in device
+// pixels from the top-left corner of `widget`, a widget of the same window,
+// as the X server reported it; nothing when that report was not seen.
+std::optional<QPoint> devicePosition(const QMouseEvent* event, const QWidget* receiver, const QWidget* widget);
 
 }  // namespace pm::host::x11
