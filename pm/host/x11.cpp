@@ -20,9 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A window manager answers at once; one that does not is not waited for
-// longer than this, and the decorations are estimated instead.
-constexpr auto kAnswerTimeout = std::chrono::seconds(1);
+// A window manager answers at once, busy or not; one that does not is not
+// waited for longer than this, and the decorations are estimated instead.
+constexpr auto kAnswerTimeout = std::chrono::seconds(2);
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;

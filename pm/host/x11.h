@@ -24,7 +24,7 @@ struct FrameDecorations {
 // but is not shown, as the window manager answers before the window is
 // mapped (_NET_REQUEST_FRAME_EXTENTS), in device pixels. None at all
 // without a window manager. Nothing when the window manager cannot say, or
-// does not answer within a second.
+// does not answer within two seconds.
 std::optional<FrameDecorations> askDecorations(QWidget* frame);
 
 // From now on pointer events are also read as the X server sends them,
