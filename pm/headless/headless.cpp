@@ -89,6 +89,15 @@ Display plainDisplay(LONG cx, LONG cy, LONG cyText)
 
 void configure(const Display& display) { state().display = display; }
 
+Place firstPlace(HWND frame)
+{
+    const auto it = state().frames.find(frame);
+    if (it == state().frames.end())
+        return Place{};
+    const host::Rect& r = it->second.spec.place;
+    return Place{r.x, r.y, r.cx, r.cy};
+}
+
 Pixels pixels(HWND client)
 {
     const auto it = state().clients.find(client);
@@ -127,7 +136,8 @@ Screen screen()
     s.yWork = 0;
     s.cxWork = d.cxWork;
     s.cyWork = d.cyWork;
-    s.cyTitle = d.cyTitle;
+    s.maximised = host::Rect{0, d.cyTitle, d.cxWork, d.cyWork - d.cyTitle};
+    s.decorations = host::Decorations{d.border, d.cyTitle + d.border, d.border, d.border};
     s.cyMenu = d.cyMenu;
     s.depth = d.depth;
     return s;
@@ -174,7 +184,7 @@ void destroy(HWND hwnd)
 }
 
 void beginModal(HWND) {}
-void endModal(HWND) {}
+void endModal(HWND, HWND) {}
 
 bool showMessageBox(HWND box, HWND, std::string_view text, std::string_view caption, USHORT style)
 {
@@ -200,7 +210,8 @@ void setTextLimit(HWND, int) {}
 void setChecked(HWND, bool) {}
 bool isChecked(HWND) { return false; }
 void setEnabled(HWND, bool) {}
-void setFocus(HWND, bool) {}
+void setFocus(HWND, bool, bool) {}
+void setDefaultButton(HWND, HWND) {}
 
 bool measureText(const char* chars, LONG count, TextExtent* extent)
 {

@@ -23,23 +23,36 @@
 
 namespace pm::host {
 
-// Refuses what the user types or pastes beyond the text limit, and what
-// code page 437 cannot hold. A longer text set by the program stays whole
-// (cutting it would change the value it shows); the user can only shorten
-// it.
+// Keeps what the user types or pastes to the text limit, and refuses what
+// code page 437 cannot hold. What goes past the limit is cut from the end of
+// what was put in (before the cursor, which follows it), so a paste keeps
+// its first characters, as many as fit, and a key past the limit does
+// nothing. A longer text set by the program stays whole (cutting it would
+// change the value it shows); the user can only shorten it.
 class EntryLimit final : public QValidator {
 public:
     explicit EntryLimit(QObject* parent) : QValidator(parent) {}
 
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& cursor) const override
     {
         if (!programmatic_) {
             if (!inCp437(input))
                 return Invalid;
-            if (input.size() > limit_ && input.size() > accepted_)
-                return Invalid;
+            const qsizetype room = std::max<qsizetype>(limit_, accepted_.size());
+            if (input.size() > room) {
+                const qsizetype excess = input.size() - room;
+                // The text before the change fitted, so at least `excess`
+                // characters were put in, and they end at the cursor.
+                if (cursor < excess || cursor > input.size())
+                    return Invalid;
+                input.remove(cursor - excess, excess);
+                cursor -= static_cast<int>(excess);
+                // Nothing of it fits: refused, and the field stays as it was.
+                if (input == accepted_)
+                    return Invalid;
+            }
         }
-        accepted_ = static_cast<int>(input.size());
+        accepted_ = input;
         return Acceptable;
     }
 
@@ -51,12 +64,12 @@ public:
         programmatic_ = true;
         edit->setText(text);
         programmatic_ = false;
-        accepted_ = static_cast<int>(edit->text().size());
+        accepted_ = edit->text();
     }
 
 private:
     int limit_ = kDefaultTextLimit;
-    mutable int accepted_ = 0;
+    mutable QString accepted_;  // the text as it was last let through
     bool programmatic_ = false;
 };
 
@@ -323,6 +336,16 @@ bool createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
     return true;
 }
 
+void setDefaultButton(HWND hwndDlg, HWND button)
+{
+    const DialogHost* dialog = madeAs<DialogHost>(hwndDlg);
+    if (dialog == nullptr)
+        return;
+    for (HWND control : dialog->controls)
+        if (auto* b = qobject_cast<QPushButton*>(controlWidget(control)))
+            b->setDefault(control == button);
+}
+
 void installDialogKeys(DialogWidget* dialog)
 {
     auto* keys = new DialogKeys(dialog->hwnd(), dialog);
@@ -386,12 +409,20 @@ void setEnabled(HWND hwnd, bool enabled)
         d->setEnabled(enabled);
 }
 
-void setFocus(HWND hwnd, bool selectText)
+void setFocus(HWND hwnd, bool selectText, bool byKeyboard)
 {
     QWidget* w = controlWidget(hwnd);
     if (w == nullptr)
         return;
-    w->setFocus(Qt::OtherFocusReason);
+    if (byKeyboard) {
+        // From now on the window shows where the focus is (the style's
+        // focus frame), as after Tab in any other Qt window.
+        w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        w->setFocus(Qt::TabFocusReason);
+        w->update();
+    } else {
+        w->setFocus(Qt::OtherFocusReason);
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(w); edit != nullptr && selectText)
         edit->selectAll();
 }

@@ -145,13 +145,16 @@ void showDialog(HWND hwndDlg, HWND focusHwnd)
         widget->setFocus(Qt::OtherFocusReason);
     if (pm::layer::tracing()) {
         pm::layer::trace("dialog-window 0x%llx", static_cast<unsigned long long>(widget->winId()));
-        // Where each control sits inside the dialog's window, in pixels.
+        // Where each control sits inside the dialog's window, in device
+        // pixels.
+        const qreal ratio = widget->devicePixelRatioF();
         for (HWND control : host->controls) {
             const ControlHost* c = madeAs<ControlHost>(control);
             const QWidget* cw = controlWidget(control);
             if (c == nullptr || cw == nullptr)
                 continue;
-            const QRect r(cw->mapTo(widget, QPoint(0, 0)), cw->size());
+            const QRectF logical(cw->mapTo(widget, QPoint(0, 0)), cw->size());
+            const QRect r(QRectF(logical.topLeft() * ratio, logical.size() * ratio).toRect());
             pm::layer::trace("control %u %d %d %d %d", static_cast<unsigned>(c->id), r.x(), r.y(), r.width(),
                              r.height());
         }

@@ -1,5 +1,5 @@
-// The screen as the layer sees it: its size, work area, a frame's title bar
-// and a menu bar, in device pixels, and its depth.
+// The screen as the layer sees it: its size, work area, a frame's
+// decorations and a menu bar, in device pixels, and its depth.
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -7,7 +7,9 @@
 #include <QStyle>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
+#include "host/x11.h"
 #include "port/port.h"
 
 namespace pm::host {
@@ -18,21 +20,37 @@ std::mutex cacheMutex;
 
 LONG device(qreal logical, qreal ratio) { return static_cast<LONG>(std::lround(logical * ratio)); }
 
-// Height of the frame's title bar and top border, in logical pixels:
-// measured on a frame that is up, or estimated from the style.
-int titleHeight()
+// What a standard frame has around its window, normally and maximised, in
+// device pixels: as the window manager says, asked once per application.
+x11::FrameDecorations decorations(qreal ratio)
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return 0;  // no window decorations at all
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow*>(w) != nullptr && w->isVisible() && !w->isMaximized() &&
-            w->frameGeometry() != w->geometry())
-            return w->geometry().top() - w->frameGeometry().top();
+        return {};  // no window decorations at all
+    static const QCoreApplication* askedFor = nullptr;
+    static std::optional<x11::FrameDecorations> answer;
+    if (askedFor != QCoreApplication::instance()) {
+        askedFor = QCoreApplication::instance();
+        // A frame as the layer makes one, never shown.
+        QMainWindow probe;
+        probe.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowMaximizeButtonHint);
+        answer = x11::askDecorations(&probe);
     }
+    if (answer)
+        return *answer;
+    // Estimated from the style: a title bar, no borders.
     QStyle* style = QApplication::style();
-    return style->pixelMetric(QStyle::PM_TitleBarHeight) + style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const LONG title = device(style->pixelMetric(QStyle::PM_TitleBarHeight) +
+                                  style->pixelMetric(QStyle::PM_DefaultFrameWidth),
+                              ratio);
+    return {Decorations{0, title, 0, 0}, Decorations{0, title, 0, 0}};
 }
+
+// The pixels a window of `pixels` device pixels has when the host shows it:
+// its size is a whole number of logical pixels.
+LONG asShown(LONG pixels, qreal ratio) { return device(std::lround(pixels / ratio), ratio); }
 
 // Height of a menu bar with one item, as a frame's is; the text of the item
 // does not change it.
@@ -58,9 +76,11 @@ Screen measure()
     s.yWork = device(avail.y(), ratio);
     s.cxWork = device(avail.width(), ratio);
     s.cyWork = device(avail.height(), ratio);
-    // Rounded as the area below it, so that the two differ by exactly what
-    // a maximised frame's client has.
-    s.cyTitle = s.cyWork - device(avail.height() - titleHeight(), ratio);
+    const x11::FrameDecorations d = decorations(ratio);
+    const Decorations& m = d.maximised;
+    s.maximised = Rect{s.xWork + m.left, s.yWork + m.top, asShown(s.cxWork - m.left - m.right, ratio),
+                       asShown(s.cyWork - m.top - m.bottom, ratio)};
+    s.decorations = d.normal;
     s.cyMenu = device(menuHeight(), ratio);
     s.depth = screen->depth();
     return s;

@@ -21,6 +21,7 @@
 #include "host/app.h"
 #include "host/cp437.h"
 #include "host/keys.h"
+#include "host/x11.h"
 
 namespace pm::host {
 namespace {
@@ -98,13 +99,18 @@ void addItems(QWidget* menu, const std::vector<MenuItem>& items, HWND frame)
     }
 }
 
-// Device pixels of the primary screen to its logical ones.
+// Device pixels of the primary screen to its logical ones, covering the
+// same pixels where it can: on a scaled screen a window's edges lie on
+// whole logical pixels, and the rectangle keeps all of its pixels.
 QRect logical(const Rect& r)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
-    return QRect(static_cast<int>(std::lround(r.x / ratio)), static_cast<int>(std::lround(r.y / ratio)),
-                 static_cast<int>(std::lround(r.cx / ratio)), static_cast<int>(std::lround(r.cy / ratio)));
+    const int left = static_cast<int>(std::floor(r.x / ratio));
+    const int top = static_cast<int>(std::floor(r.y / ratio));
+    const int right = static_cast<int>(std::ceil((r.x + r.cx) / ratio));
+    const int bottom = static_cast<int>(std::ceil((r.y + r.cy) / ratio));
+    return QRect(left, top, right - left, bottom - top);
 }
 
 }  // namespace
@@ -168,13 +174,18 @@ void ClientWidget::syncSize()
     port::sized(hwnd_, cx, cy);
 }
 
-POINTL ClientWidget::toPels(const QPointF& local) const
+POINTL ClientWidget::pelsOf(const QMouseEvent* event, const QWidget* receiver) const
 {
     const qreal ratio = devicePixelRatioF();
-    const LONG x = static_cast<LONG>(std::floor(local.x() * ratio));
-    const LONG y = static_cast<LONG>(std::floor(local.y() * ratio));
+    POINTL p;
+    if (const auto device = x11::devicePosition(event, receiver, this)) {
+        p = POINTL{device->x(), device->y()};
+    } else {
+        const QPointF local = mapFromGlobal(event->globalPosition());
+        p = POINTL{static_cast<LONG>(std::floor(local.x() * ratio)), static_cast<LONG>(std::floor(local.y() * ratio))};
+    }
     const LONG cy = surface_ != nullptr ? surface_->cy() : std::lround(height() * ratio);
-    return POINTL{x, cy - 1 - y};
+    return POINTL{p.x, cy - 1 - p.y};
 }
 
 void ClientWidget::paintEvent(QPaintEvent* event)
@@ -217,7 +228,7 @@ void ClientWidget::postMouse(QMouseEvent* event, int offset)
         if (const ClientWidget* c = clientWidget(captured))
             frameOfReference = c;
     }
-    const POINTL p = frameOfReference->toPels(frameOfReference->mapFromGlobal(event->globalPosition()));
+    const POINTL p = frameOfReference->pelsOf(event, this);
     const MPARAM mp1 = packPoint(p);
     const MPARAM mp2 = MPFROM2SHORT(0, modifierFlags(event->modifiers()));
     if (offset < 0) {
@@ -328,11 +339,13 @@ bool createFrame(HWND hwnd, const FrameSpec& spec)
         frame->setWindowIcon(QIcon(icon));
     if (!spec.menu.empty())
         addItems(frame->menuBar(), spec.menu, hwnd);
+    // The window itself at the place, its decorations around it; on Wayland
+    // the compositor places it.
     const QRect place = logical(spec.place);
-    frame->resize(place.size());
-    // On Wayland the compositor places it.
-    if (!onWayland())
-        frame->move(place.topLeft());
+    if (onWayland())
+        frame->resize(place.size());
+    else
+        frame->setGeometry(place);
     keep(hwnd, std::move(host));
     return true;
 }
@@ -348,6 +361,7 @@ bool createClient(HWND hwnd, HWND frameHwnd)
     host->client = client;
     host->surface = std::make_unique<WindowSurface>(client);
     client->setSurface(host->surface.get());
+    x11::watchPointer();
     frame->frame->setCentralWidget(client);
     frame->frame->layout()->activate();
     keep(hwnd, std::move(host));

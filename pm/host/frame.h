@@ -46,9 +46,9 @@ public:
     // Sizes the surface to the widget in device pixels and reports the size.
     void syncSize();
 
-    // Widget-relative position in logical pixels to the client's pels: device
-    // pixels, origin at the lower-left.
-    POINTL toPels(const QPointF& local) const;
+    // Where mouse event `event`, given to `receiver`, happened in the
+    // client's pels: device pixels, origin at the lower-left.
+    POINTL pelsOf(const QMouseEvent* event, const QWidget* receiver) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -27,16 +27,23 @@ void beginModal(HWND modal)
     scopes().emplace_back(modal, std::make_unique<ModalScope>(widgetOf(modal)));
 }
 
-void endModal(HWND modal)
+void endModal(HWND modal, HWND focus)
 {
     auto& list = scopes();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (it->first == modal) {
             std::unique_ptr<ModalScope> ending = std::move(it->second);
             list.erase(std::next(it).base());
-            return;
+            break;
         }
     }
+    // Asked for, not left to a window manager: without one, the focus of a
+    // window that goes away goes to the screen's root.
+    QWidget* w = widgetOf(focus);
+    if (w == nullptr || !w->isEnabled() || !w->window()->isVisible())
+        return;
+    w->window()->activateWindow();
+    w->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 ModalScope::ModalScope(QWidget* modal)
@@ -50,8 +57,6 @@ ModalScope::ModalScope(QWidget* modal)
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == modal || !top->isVisible())
             continue;
-        if (QWidget* f = top->focusWidget())
-            focus_.emplace_back(f);
         bool parentOfModal = false;
         for (QWidget* p = modal != nullptr ? modal->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
             parentOfModal = parentOfModal || p == top;
@@ -76,9 +81,6 @@ ModalScope::~ModalScope()
     for (const QPointer<QWidget>& w : disabled_)
         if (w)
             w->setEnabled(true);
-    for (const QPointer<QWidget>& w : focus_)
-        if (w)
-            w->setFocus();
 }
 
 }  // namespace pm::host

@@ -20,7 +20,6 @@ public:
 
 private:
     std::vector<QPointer<QWidget>> disabled_;
-    std::vector<QPointer<QWidget>> focus_;  // to give back what disabling took
 };
 
 }  // namespace pm::host

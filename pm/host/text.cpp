@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QString>
 
 #include <algorithm>
@@ -17,18 +18,19 @@ namespace {
 
 bool haveApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
-// The system's UI font at a whole number of pixels (its point size read at
-// 96 dots per inch), so that measurements are exact and one pel is one
-// device pixel whatever the display's scale factor.
+// The system's UI font as the UI shows it, at a whole number of device
+// pixels (its point size read at 96 dots per inch, times the screen's scale
+// factor), so that measurements are exact and one pel is one device pixel.
 QFont layerFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (font.pixelSize() <= 0) {
-        const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
-        font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
-    }
-    // Qt drops hinting when a display is scaled; ask for it, so that pels
-    // do not depend on the scale.
+    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
+    const qreal pixels = font.pixelSize() > 0 ? font.pixelSize() : points * 96.0 / 72.0;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    font.setPixelSize(std::max(1, int(std::lround(pixels * ratio))));
+    // Qt drops hinting when a display is scaled; the text is drawn on
+    // device pixels, so ask for it.
     font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }

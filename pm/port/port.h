@@ -42,6 +42,23 @@ void close();
 
 // --- The screen -----------------------------------------------------------
 
+struct Rect {
+    LONG x = 0;
+    LONG y = 0;
+    LONG cx = 0;
+    LONG cy = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// What a frame has around its window: title bar and borders, in pixels.
+struct Decorations {
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+    bool operator==(const Decorations&) const = default;
+};
+
 struct Screen {
     LONG cx = 1024;  // the whole screen
     LONG cy = 768;
@@ -49,7 +66,13 @@ struct Screen {
     LONG yWork = 0;
     LONG cxWork = 1024;
     LONG cyWork = 768;
-    LONG cyTitle = 24;  // what a maximised frame keeps above its client: title bar, top border
+    // A standard frame (title bar, sizing border) maximised: its window
+    // inside the decorations, where it stands and as large as the host
+    // makes it. The full-screen client area with the menu bar.
+    Rect maximised{0, 24, 1024, 744};
+    // What the same frame has around its window when it is not maximised
+    // (window managers often take a maximised frame's borders away).
+    Decorations decorations{0, 24, 0, 0};
     LONG cyMenu = 24;   // a menu bar of one line
     int depth = 24;     // bits per pixel
 };
@@ -60,14 +83,6 @@ Screen screen();
 inline int screenDepth() { return screen().depth; }
 
 // --- Frames and clients ---------------------------------------------------
-
-struct Rect {
-    LONG x = 0;
-    LONG y = 0;
-    LONG cx = 0;
-    LONG cy = 0;
-    bool operator==(const Rect&) const = default;
-};
 
 // A picture, 0xAARRGGBB pixels, top row first.
 struct Picture {
@@ -125,9 +140,11 @@ void destroy(HWND hwnd);
 // While `modal` is modal, the program's other windows take no mouse or
 // keyboard input, but their close requests still arrive, so that closing
 // the program works at any moment. Scopes nest; each ends in the reverse
-// order of its beginning, and gives back the focus it took.
+// order of its beginning. At its end the keyboard focus goes to `focus` (a
+// client, a dialog or its control, a message box; 0: none), and its window
+// becomes the active one, with or without a window manager.
 void beginModal(HWND modal);
-void endModal(HWND modal);
+void endModal(HWND modal, HWND focus);
 
 // A message box with MB_ style `style`, shown at once above `near` (a
 // client, frame or dialog; 0: none) and centred on its window (0: on the
@@ -187,9 +204,13 @@ void setTextLimit(HWND control, int limit);
 void setChecked(HWND control, bool checked);
 bool isChecked(HWND control);
 void setEnabled(HWND hwnd, bool enabled);
-// Reached by the keyboard, an entry field's text is selected, so that
-// typing replaces it.
-void setFocus(HWND control, bool selectText);
+// Gives the host's focus to `control`. With `selectText`, an entry field's
+// text is selected, so that typing replaces it. With `byKeyboard`, the
+// focus moved by a key, and is shown as the host shows keyboard navigation.
+void setFocus(HWND control, bool selectText, bool byKeyboard);
+// Push button `button` of dialog `dlg` has the default emphasis, the others
+// lose it (0: none has it).
+void setDefaultButton(HWND dlg, HWND button);
 
 // --- Text -----------------------------------------------------------------
 

@@ -44,8 +44,11 @@ BOOL WinEnableWindow(HWND hwnd, BOOL enable)
         w->style &= ~WS_DISABLED;
     else
         w->style |= WS_DISABLED;
-    if (dialogOf(hwnd) != nullptr)
+    if (const Dialog* dialog = dialogOf(hwnd)) {
         host::setEnabled(hwnd, enable != FALSE);
+        // A disabled button is pressed by no Enter.
+        showEnterButton(*dialog);
+    }
     return TRUE;
 }
 

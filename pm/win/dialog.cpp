@@ -187,12 +187,21 @@ HWND enterButton(const Dialog& dialog)
     return 0;
 }
 
-void focusControl(Dialog& dialog, HWND hwnd, bool byKeyboard)
+void focusControl(Dialog& dialog, HWND hwnd, FocusMove move)
 {
     if (indexOf(dialog, hwnd) < 0)
         return;
     dialog.focus = hwnd;
-    host::setFocus(hwnd, byKeyboard);
+    host::setFocus(hwnd, move == FocusMove::Opening || move == FocusMove::Tab,
+                   move == FocusMove::Tab || move == FocusMove::Arrow);
+    showEnterButton(dialog);
+}
+
+void showEnterButton(const Dialog& dialog)
+{
+    // The default emphasis follows the focus onto a push button, and goes
+    // back to the template's default button when the focus leaves them.
+    host::setDefaultButton(dialog.hwnd, enterButton(dialog));
 }
 
 void chooseRadio(HWND hwnd)
@@ -230,8 +239,10 @@ host::Rect controlRect(const DialogUnits& du, int frameCy, int x, int y, int cx,
 
 void pm::port::focused(HWND control)
 {
-    if (pm::win::Dialog* dialog = pm::win::dialogOf(control); dialog != nullptr && dialog->hwnd != control)
+    if (pm::win::Dialog* dialog = pm::win::dialogOf(control); dialog != nullptr && dialog->hwnd != control) {
         dialog->focus = control;
+        pm::win::showEnterButton(*dialog);
+    }
 }
 
 void pm::port::clicked(HWND control)
@@ -338,7 +349,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     // the dialog all the same, so a TRUE without a focus counts as FALSE.
     // The procedure may have disabled controls meanwhile: choose again.
     if ((LONGFROMMR(focusSet) == 0 || dialog.focus == 0) && find(dialog.hwnd))
-        focusControl(dialog, initialFocus(), true);
+        focusControl(dialog, initialFocus(), FocusMove::Opening);
 
     if (!dialog.dismissed && find(dialog.hwnd)) {
         pm::layer::trace("dialog %u", static_cast<unsigned>(id));
@@ -346,7 +357,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
             w->style |= WS_VISIBLE;
         host::showDialog(dialog.hwnd, dialog.focus);
         // The program is ending: the dialog ends as if cancelled.
-        if (!runModal(dialog.hwnd, layer::ModalKind::Dialog,
+        if (!runModal(dialog.hwnd, dialog.owner, layer::ModalKind::Dialog,
                       [&] { return dialog.dismissed || !find(dialog.hwnd); }))
             dialog.result = 0;
     }
@@ -409,7 +420,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2)
         case VK_TAB:
         case VK_BACKTAB:
             if (const HWND next = nextTabStop(*dialog, dialog->focus, SHORT2FROMMP(mp2) == VK_TAB))
-                focusControl(*dialog, next, true);
+                focusControl(*dialog, next, FocusMove::Tab);
             return MRFROMSHORT(TRUE);
         case VK_UP:
         case VK_LEFT:
@@ -418,7 +429,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2)
             const USHORT vk = SHORT2FROMMP(mp2);
             const bool forward = vk == VK_DOWN || vk == VK_RIGHT;
             if (const HWND next = nextInGroup(*dialog, dialog->focus, forward)) {
-                focusControl(*dialog, next);
+                focusControl(*dialog, next, FocusMove::Arrow);
                 const int i = indexOf(*dialog, next);
                 if (dialog->controls[i].kind == ControlKind::RadioButton)
                     chooseRadio(next);

@@ -53,10 +53,20 @@ HWND firstFocus(const Dialog& dialog);
 // BS_DEFAULT one; 0 when none is enabled.
 HWND enterButton(const Dialog& dialog);
 
+// How the keyboard focus comes to a control.
+enum class FocusMove {
+    Program,  // WinSetFocus
+    Opening,  // the dialog's first focus
+    Tab,      // Tab or Shift+Tab
+    Arrow,    // an arrow key within a group
+};
 // Moves the keyboard focus to control `hwnd` of its dialog (host and
-// record). Reached by the keyboard (Tab, or on opening), an entry field's
-// text is selected, so that typing replaces it.
-void focusControl(Dialog& dialog, HWND hwnd, bool byKeyboard = false);
+// record). Reached by Tab, or on opening, an entry field's text is
+// selected, so that typing replaces it; moved by a key, the focus is shown
+// as keyboard navigation is.
+void focusControl(Dialog& dialog, HWND hwnd, FocusMove move = FocusMove::Program);
+// Shows the push button that Enter presses (enterButton) as the default.
+void showEnterButton(const Dialog& dialog);
 // Checks auto radio button `hwnd`, unchecks the others of its group and
 // tells the dialog with WM_CONTROL (BN_CLICKED). What a click, Space or an
 // arrow key onto it does.

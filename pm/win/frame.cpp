@@ -54,16 +54,30 @@ std::vector<host::MenuItem> menuItems(const std::vector<res::MenuItem>& items)
     return out;
 }
 
-// The shell's choice of the first place: two thirds of the work area,
-// centred, no smaller than 320 x 240 where the screen allows.
+// The shell's choice of a new frame's place: the window of a maximised
+// frame, the full-screen client area from which programs size what they
+// show, but not the maximised state, so that the user can still move and
+// size it. With its decorations it is centred on the work area where it
+// fits there. Where it does not (a window manager that takes a maximised
+// frame's borders away), its window stays inside the work area, as near as
+// it can to where a maximised frame's stands, and the borders reach past
+// the work area's edges, as a maximised frame's do on the platform. A
+// window larger than the work area is centred on it.
+LONG shellAxis(LONG full, LONG size, LONG work, LONG extent, LONG before, LONG after)
+{
+    if (size + before + after <= extent)
+        return work + (extent - size - before - after) / 2 + before;
+    if (size > extent)
+        return work + (extent - size) / 2;
+    return std::clamp(full, work, work + extent - size);
+}
+
 host::Rect shellPosition(const host::Screen& s)
 {
-    const LONG cx = std::min(std::max(s.cxWork * 2 / 3, LONG{320}), s.cxWork);
-    const LONG cy = std::min(std::max(s.cyWork * 2 / 3, LONG{240}), s.cyWork);
-    // The centre pixel of the work area, rounded towards its top-left.
-    const LONG xCentre = (2 * s.xWork + s.cxWork - 1) / 2;
-    const LONG yCentre = (2 * s.yWork + s.cyWork - 1) / 2;
-    return host::Rect{xCentre - cx / 2, yCentre - cy / 2, cx, cy};
+    const host::Rect& full = s.maximised;
+    const host::Decorations& d = s.decorations;
+    return host::Rect{shellAxis(full.x, full.cx, s.xWork, s.cxWork, d.left, d.right),
+                      shellAxis(full.y, full.cy, s.yWork, s.cyWork, d.top, d.bottom), full.cx, full.cy};
 }
 
 host::Picture picture(const res::Icon& icon) { return host::Picture{icon.width, icon.height, icon.argb}; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "port/port.h"
+#include "win/dialog.h"
 #include "win/window.h"
 
 namespace pm::win {
@@ -15,6 +16,20 @@ std::vector<HWND>& modalWindows()
 {
     static std::vector<HWND> list;
     return list;
+}
+
+// Where the keyboard focus goes when a modal window ends: to the one it
+// ran inside (a dialog's focused control), else to its owner.
+HWND focusAfter(HWND owner)
+{
+    const HWND to = modalWindows().empty() ? owner : modalWindows().back();
+    if (const Dialog* dialog = findDialog(to); dialog != nullptr && dialog->focus != 0)
+        return dialog->focus;
+    const auto w = find(to);
+    if (!w)
+        return 0;
+    // A frame's focus is its client's.
+    return w->native == Native::Frame && w->client != 0 ? w->client : to;
 }
 
 }  // namespace
@@ -36,7 +51,7 @@ bool blockedByModal(HWND hwnd)
     return true;
 }
 
-bool runModal(HWND modal, layer::ModalKind kind, bool (*ended)(void*), void* context)
+bool runModal(HWND modal, HWND owner, layer::ModalKind kind, bool (*ended)(void*), void* context)
 {
     const std::shared_ptr<Queue> q = currentQueue();
     if (!q)
@@ -63,8 +78,8 @@ bool runModal(HWND modal, layer::ModalKind kind, bool (*ended)(void*), void* con
         }
         WinDispatchMsg(0, &qmsg);
     }
-    host::endModal(modal);
     std::erase(modalWindows(), modal);
+    host::endModal(modal, focusAfter(owner));
     syncHostCapture();
     return !quit;
 }

@@ -80,7 +80,7 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
     }
     // Closing the program while the box is up ends the box, then the
     // program's loop: the answer stays the one the box would give to OK.
-    runModal(box, layer::ModalKind::MessageBox, [&] { return answer.given; });
+    runModal(box, owner, layer::ModalKind::MessageBox, [&] { return answer.given; });
     std::erase(pending(), std::make_pair(box, &answer));
     WinDestroyWindow(box);
     layer::trace("msgbox-end %u", static_cast<unsigned>(answer.result));

@@ -12,11 +12,11 @@ LONG WinQuerySysValue(HWND desktop, SHORT index)
     case SV_CYSCREEN:
         return s.cy;
     // The client area of a maximised frame without a menu: the work area
-    // less the title bar (maximised frames lose their borders).
+    // less what the host's window manager keeps around a maximised frame.
     case SV_CXFULLSCREEN:
-        return s.cxWork;
+        return s.maximised.cx;
     case SV_CYFULLSCREEN:
-        return s.cyWork - s.cyTitle;
+        return s.maximised.cy;
     case SV_CYMENU:
         return s.cyMenu;
     default:

@@ -2,6 +2,8 @@
 // dialog units, the focus rules, the tab and arrow-key cycles, radio
 // groups, the keyboard interface, the dialog items, the modal loop and its
 // end by WM_QUIT.
+#include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -417,6 +419,113 @@ TEST_F(Manager, PushButtonClicksSendTheirIds)
     EXPECT_EQ(run(), 100);
     EXPECT_EQ(defaults, (std::vector<bool>{true, false, false}));
     EXPECT_TRUE(Acted(Steps{{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_OK)}}));
+}
+
+TEST_F(Manager, TheDefaultLookFollowsTheFocusedPushButton)
+{
+    // Which of OK, Cancel and Apply looks like the default, wherever the
+    // focus goes; Enter presses that one.
+    std::vector<std::vector<bool>> looks;
+    auto note = [&](HWND dlg) {
+        std::vector<bool> look;
+        for (USHORT id : {USHORT(DID_OK), USHORT(DID_CANCEL), kApply})
+            look.push_back(qobject_cast<QPushButton*>(support::widgetOf(WinWindowFromID(dlg, id)))->isDefault());
+        looks.push_back(look);
+    };
+    script::call(note);  // on the first field
+    for (int i = 0; i < 5; ++i) {  // the second field, the radio group, OK, Cancel, Apply
+        script::key(VK_TAB);
+        script::call(note);
+    }
+    script::key(VK_TAB);  // back to the first field
+    script::call(note);
+    script::key(VK_ESC);
+    EXPECT_EQ(run(), 200);
+    using L = std::vector<bool>;
+    EXPECT_EQ(looks, (std::vector<L>{L{true, false, false}, L{true, false, false}, L{true, false, false},
+                                     L{true, false, false}, L{false, true, false}, L{false, false, true},
+                                     L{true, false, false}}));
+}
+
+TEST_F(Manager, TheKeyboardShowsWhereTheFocusIs)
+{
+    // The radio button's picture: without the focus, with the focus given
+    // on opening, and with the focus brought by Tab (a focus frame).
+    onInit = [](HWND h) {
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(h, kEntryB));
+        return MRFROMSHORT(TRUE);
+    };
+    QImage unfocused, byTab, backOnEntry;
+    auto picture = [](HWND dlg) { return support::widgetOf(WinWindowFromID(dlg, kOne))->grab().toImage(); };
+    script::call([&](HWND dlg) { unfocused = picture(dlg); });
+    script::key(VK_TAB);
+    script::call([&](HWND dlg) {
+        EXPECT_EQ(WinQueryWindowUShort(focusOf(dlg), QWS_ID), kOne);
+        byTab = picture(dlg);
+    });
+    script::key(VK_BACKTAB);
+    script::call([&](HWND dlg) { backOnEntry = picture(dlg); });
+    script::key(VK_ESC);
+    EXPECT_EQ(run(), 200);
+    ASSERT_FALSE(unfocused.isNull());
+    EXPECT_NE(byTab, unfocused) << "no focus frame after Tab";
+    EXPECT_EQ(backOnEntry, unfocused);
+}
+
+TEST_F(Manager, TheFocusComesBackWhenAModalWindowInsideEnds)
+{
+    // A dialog run from a dialog: when it ends, its owner is the active
+    // window again and the control that had the focus has it again.
+    bool active = false, focused = false;
+    script::key(VK_TAB);
+    script::call([&](HWND dlg) {
+        QWidget* entry = support::widgetOf(WinWindowFromID(dlg, kEntryB));
+        // What is scripted next ends the inner dialog.
+        EXPECT_EQ(WinDlgBox(HWND_DESKTOP, dlg, FormDlgProc, 0, IDD_BARE, nullptr), kStillOpen);
+        QApplication::processEvents();
+        active = QApplication::activeWindow() == support::widgetOf(dlg);
+        focused = QApplication::focusWidget() == entry;
+        EXPECT_EQ(WinQueryWindowUShort(focusOf(dlg), QWS_ID), kEntryB);
+        script::key(VK_ESC);
+    });
+    EXPECT_EQ(run(), 200);
+    EXPECT_TRUE(active);
+    EXPECT_TRUE(focused);
+}
+
+TEST_F(Manager, APasteLongerThanTheLimitKeepsWhatFits)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        int from, to;  // the selection the paste replaces; the cursor when equal
+        const char* pasted;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"into an empty field", "", 0, 0, "12345678901234567890", "123456789"},
+        {"over the whole text", "500", 0, 3, "12345678901234567890", "123456789"},
+        {"in the middle", "abcd", 2, 2, "1234567890", "ab12345cd"},
+        {"into a full field", "123456789", 9, 9, "0", "123456789"},
+        {"that fits", "12", 2, 2, "345", "12345"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string after;
+        script::call([&](HWND dlg) {
+            WinSendDlgItemMsg(dlg, kEntryA, EM_SETTEXTLIMIT, MPFROMSHORT(9), nullptr);
+            WinSetDlgItemText(dlg, kEntryA, c.before);
+            auto* edit = qobject_cast<QLineEdit*>(support::widgetOf(WinWindowFromID(dlg, kEntryA)));
+            edit->setSelection(c.from, c.to - c.from);
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendEvent(edit, &paste);
+            after = itemText(dlg, kEntryA);
+        });
+        script::key(VK_ESC);
+        EXPECT_EQ(run(), 200);
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 TEST_F(Manager, QueryDlgItemTextTruncatesToTheBuffer)

@@ -25,7 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTracePrefix = "zorvinte-trace: ";
-constexpr int kScreenCx = 1280, kScreenCy = 1024;
 
 Clock::time_point after(Seconds timeout) { return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout); }
 
@@ -270,14 +269,14 @@ bool Session::startCompositor()
     if (desktop_ == Desktop::Weston) {
         display_ = "wayland-0";
         // --debug lets weston's screenshot tool take the screen.
-        argv = {"weston", "--backend=headless-backend.so", "--use-pixman", "--width=" + std::to_string(kScreenCx),
-                "--height=" + std::to_string(kScreenCy), "--socket=" + display_, "--no-config", "--debug",
+        argv = {"weston", "--backend=headless-backend.so", "--use-pixman", "--width=" + std::to_string(screenCx_),
+                "--height=" + std::to_string(screenCy_), "--socket=" + display_, "--no-config", "--debug",
                 "--idle-time=0"};
     } else {
         // Sway names its socket itself and refuses to run as root: there it
         // runs as nobody, in a runtime folder of its own.
         display_ = "wayland-1";
-        std::ofstream(dir_ + "/sway.conf") << "output HEADLESS-1 resolution " << kScreenCx << "x" << kScreenCy
+        std::ofstream(dir_ + "/sway.conf") << "output HEADLESS-1 resolution " << screenCx_ << "x" << screenCy_
                                            << " position 0 0\nxwayland disable\nseat seat0 fallback true\n";
         argv = {"sway", "-c", dir_ + "/sway.conf"};
         env = withEnv(env, {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
@@ -343,7 +342,7 @@ bool Session::startServer()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    const std::string screen = std::to_string(kScreenCx) + "x" + std::to_string(kScreenCy) + "x24";
+    const std::string screen = std::to_string(screenCx_) + "x" + std::to_string(screenCy_) + "x24";
     server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, childEnv({}),
                     -1, -1, fds[1]);
     ::close(fds[1]);
@@ -371,8 +370,16 @@ void Session::reserveMargins(int right, int bottom)
     marginBottom_ = bottom;
 }
 
+void Session::setScreen(int cx, int cy)
+{
+    screenCx_ = cx;
+    screenCy_ = cy;
+}
+
 bool Session::startWindowManager()
 {
+    if (noWindowManager_)
+        return true;
     if (marginRight_ > 0 || marginBottom_ > 0) {
         // The system's configuration with other margins, where openbox
         // looks first.
@@ -394,8 +401,8 @@ bool Session::startWindowManager()
     // The work area is among the last things that openbox publishes as it
     // starts, after its check window: a viewer started before it would take
     // the whole screen for the work area.
-    const std::string workArea = "_NET_WORKAREA(CARDINAL) = 0, 0, " + std::to_string(kScreenCx - marginRight_) +
-                                 ", " + std::to_string(kScreenCy - marginBottom_);
+    const std::string workArea = "_NET_WORKAREA(CARDINAL) = 0, 0, " + std::to_string(screenCx_ - marginRight_) +
+                                 ", " + std::to_string(screenCy_ - marginBottom_);
     const auto deadline = after(kStartTimeout);
     while (Clock::now() < deadline) {
         const auto r =
@@ -516,6 +523,26 @@ std::string Session::windowOf(const std::string& line)
     return w.size() >= 2 ? w[1] : std::string();
 }
 
+std::optional<Session::Geometry> Session::windowGeometry(const std::string& window)
+{
+    const auto info = runCommand({"xwininfo", "-id", window}, {"DISPLAY=" + display_});
+    if (info.status != 0)
+        return std::nullopt;
+    auto field = [&](const char* name) -> std::optional<int> {
+        const auto at = info.out.find(name);
+        if (at == std::string::npos)
+            return std::nullopt;
+        return std::atoi(info.out.c_str() + at + std::strlen(name));
+    };
+    const auto x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+    const auto cx = field("Width:"), cy = field("Height:");
+    if (!x || !y || !cx || !cy)
+        return std::nullopt;
+    return Geometry{*x, *y, *cx, *cy};
+}
+
+std::optional<Session::Geometry> Session::frameGeometry() { return windowGeometry(frameWindow_); }
+
 std::optional<ClientPlace> Session::clientPlace()
 {
     ClientPlace place;
@@ -534,20 +561,11 @@ std::optional<ClientPlace> Session::clientPlace()
     }
     if (!found)
         return std::nullopt;
-    const auto info = runCommand({"xwininfo", "-id", frameWindow_}, {"DISPLAY=" + display_});
-    if (info.status != 0)
+    const auto frame = frameGeometry();
+    if (!frame)
         return std::nullopt;
-    auto field = [&](const char* name) -> std::optional<int> {
-        const auto at = info.out.find(name);
-        if (at == std::string::npos)
-            return std::nullopt;
-        return std::atoi(info.out.c_str() + at + std::strlen(name));
-    };
-    const auto x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
-    if (!x || !y)
-        return std::nullopt;
-    place.left = *x + offsetX;
-    place.top = *y + offsetY;
+    place.left = frame->x + offsetX;
+    place.top = frame->y + offsetY;
     return place;
 }
 
@@ -561,12 +579,16 @@ bool Session::xdotool(const std::vector<std::string>& args)
 bool Session::keys(const std::string& window, const std::vector<std::string>& keyList)
 {
     std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "60"};
+    if (noWindowManager_)
+        args.erase(args.begin(), args.begin() + 3);
     args.insert(args.end(), keyList.begin(), keyList.end());
     return xdotool(args);
 }
 
 bool Session::typeText(const std::string& window, const std::string& text)
 {
+    if (noWindowManager_)
+        return xdotool({"type", "--delay", "40", "--", text});
     return xdotool({"windowactivate", "--sync", window, "type", "--delay", "40", "--", text});
 }
 

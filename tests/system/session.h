@@ -63,6 +63,11 @@ public:
     // of the screen free, so the work area (and with it the bitmap) is
     // smaller than the screen and a window can outgrow the bitmap on screen.
     void reserveMargins(int right, int bottom);
+    // Before start(): the screen's size (1280 x 1024 unless set), and no
+    // window manager at all.
+    void setScreen(int cx, int cy);
+    void withoutWindowManager() { noWindowManager_ = true; }
+    bool hasWindowManager() const { return !noWindowManager_; }
 
     // Before start(): runs the viewer whose first completion is held until a
     // selection begins (the test program beside the viewer), the box first
@@ -94,12 +99,21 @@ public:
     // frame's place on the screen from the X server.
     std::optional<ClientPlace> clientPlace();
 
+    // The frame's window inside its decorations, from the X server: where
+    // it is on the screen and its size.
+    struct Geometry {
+        int x = 0, y = 0, cx = 0, cy = 0;
+    };
+    std::optional<Geometry> frameGeometry();
+    std::optional<Geometry> windowGeometry(const std::string& window);
+
     // Window id of the message box or dialog announced at trace line `line`.
     static std::string windowOf(const std::string& line);
 
     // --- input -----------------------------------------------------------
     bool xdotool(const std::vector<std::string>& args);
-    // Activates `window` and presses the keys there, as a user would.
+    // Activates `window` and presses the keys there, as a user would;
+    // without a window manager, presses them wherever the focus is.
     bool keys(const std::string& window, const std::vector<std::string>& keys);
     bool typeText(const std::string& window, const std::string& text);
     bool moveTo(int x, int y);
@@ -164,6 +178,8 @@ private:
     int marginRight_ = 0, marginBottom_ = 0;
     std::string program_;
     std::vector<std::string> programEnv_;
+    int screenCx_ = 1280, screenCy_ = 1024;
+    bool noWindowManager_ = false;
     int cxBitmap_ = 0, cyBitmap_ = 0, cyStatusLine_ = 0, cxStatusText_ = 0;
     std::string frameWindow_;
 };

@@ -3,146 +3,20 @@
 // an independent reference render.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 
-#include "tests/system/reference.h"
-#include "tests/system/session.h"
+#include "tests/system/real_window.h"
 
 namespace sys {
 namespace {
-
-constexpr std::uint16_t kStartLimit = 500;
-
-struct Params {
-    View view = kStartView;
-    std::uint16_t limit = kStartLimit;
-    int colours = 256;
-};
-
-class RealWindow : public ::testing::Test {
-protected:
-    void start(const std::vector<std::string>& env = {})
-    {
-        ASSERT_TRUE(s.start(env)) << s.error();
-        // The layer's text box gives the status line; the bitmap is the
-        // full-screen client area less the menu bar and the status line.
-        ASSERT_GT(s.cyStatusLine(), 0);
-        ASSERT_GT(s.cxBitmap(), 0);
-    }
-
-    ClientPlace place()
-    {
-        const auto p = s.clientPlace();
-        EXPECT_TRUE(p.has_value());
-        return p.value_or(ClientPlace{});
-    }
-
-    // The reference of the part of the bitmap that the client shows.
-    Image expected(const Params& p)
-    {
-        const ClientPlace c = place();
-        const int width = std::min(c.cx, s.cxBitmap());
-        const int height = std::max(0, std::min(c.cy - s.cyStatusLine(), s.cyBitmap()));
-        return referenceImage(p.view, s.cxBitmap(), s.cyBitmap(), width, height, p.limit, p.colours);
-    }
-
-    void expectImage(const Params& p)
-    {
-        const Image want = expected(p);
-        ASSERT_GT(want.width * want.height, 0);
-        const auto diff = s.waitForImage(want);
-        EXPECT_EQ(diff.mismatches, 0) << diff.first;
-    }
-
-    // The completion box of the render that follows trace line `from`, closed
-    // with Enter; the trace index after it.
-    std::size_t completed(std::size_t from = 0)
-    {
-        const auto next = s.acceptCompletion(from);
-        EXPECT_TRUE(next.has_value()) << "no completion box; the viewer said:\n" << s.stderrText();
-        return next.value_or(s.traceCount());
-    }
-
-    // No completion box shows up after trace line `from` for a while: no
-    // render was restarted.
-    void expectNoRestart(std::size_t from)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const auto lines = s.traceLines();
-        for (std::size_t i = from; i < lines.size(); ++i)
-            EXPECT_EQ(lines[i].find(kCompleted), std::string::npos) << "a render was restarted";
-    }
-
-    // Opens an Options menu item by keyboard; the dialog's trace index.
-    std::size_t openDialog(const std::string& mnemonic, int id)
-    {
-        const std::size_t from = s.traceCount();
-        EXPECT_TRUE(s.keys(s.frameWindow(), {"alt+o"}));
-        EXPECT_TRUE(s.keys(s.frameWindow(), {mnemonic}));
-        const auto shown = s.waitTrace("dialog " + std::to_string(id), from, kUiTimeout);
-        EXPECT_TRUE(shown.has_value()) << "dialog " << id << " did not open";
-        const auto window = s.waitTrace("dialog-window ", shown.value_or(from), kUiTimeout);
-        dialogWindow = window ? Session::windowOf(s.traceLines()[*window]) : std::string();
-        return shown.value_or(from);
-    }
-
-    // The screen centre of control `id` of the dialog opened at trace `from`.
-    std::pair<int, int> controlCentre(std::size_t from, int id)
-    {
-        const auto lines = s.traceLines();
-        const std::string prefix = "control " + std::to_string(id) + " ";
-        for (std::size_t i = from; i < lines.size(); ++i) {
-            if (lines[i].rfind(prefix, 0) != 0)
-                continue;
-            int cid, x, y, cx, cy;
-            if (std::sscanf(lines[i].c_str(), "control %d %d %d %d %d", &cid, &x, &y, &cx, &cy) != 5)
-                break;
-            const auto info = runCommand({"xwininfo", "-id", dialogWindow}, {"DISPLAY=" + s.display()});
-            const auto at = [&](const char* name) {
-                const auto p = info.out.find(name);
-                return p == std::string::npos ? 0 : std::atoi(info.out.c_str() + p + std::strlen(name));
-            };
-            return {at("Absolute upper-left X:") + x + cx / 2, at("Absolute upper-left Y:") + y + cy / 2};
-        }
-        ADD_FAILURE() << "control " << id << " not in the trace";
-        return {0, 0};
-    }
-
-    // Replaces the text of the focused entry field.
-    void retype(const std::string& text)
-    {
-        EXPECT_TRUE(s.keys(dialogWindow, {"Home", "shift+End", "BackSpace"}));
-        if (!text.empty()) {
-            EXPECT_TRUE(s.typeText(dialogWindow, text));
-        }
-    }
-
-    // Waits for the dialog opened at `from` to end; its result.
-    int dialogResult(std::size_t from, int id)
-    {
-        const auto end = s.waitTrace("dialog-end " + std::to_string(id) + " ", from, kUiTimeout);
-        EXPECT_TRUE(end.has_value()) << "dialog " << id << " did not end";
-        if (!end)
-            return -1;
-        return std::atoi(s.traceLines()[*end].c_str() + std::strlen("dialog-end  ") + std::to_string(id).size());
-    }
-
-    void closeAndExpectExitZero()
-    {
-        ASSERT_TRUE(s.running()) << "the viewer ended early:\n" << s.stderrText();
-        EXPECT_TRUE(s.closeFromWindowManager()) << s.error();
-        EXPECT_EQ(s.waitExit(), 0) << s.stderrText();
-    }
-
-    Session s;
-    std::string dialogWindow;
-};
 
 TEST_F(RealWindow, StartViewCompletesAndMatchesTheReference)
 {
@@ -165,15 +39,6 @@ TEST_F(RealWindow, StartViewCompletesAndMatchesTheReference)
     closeAndExpectExitZero();
 }
 
-// The image with the rubber band's solid inverted block between two corners
-// (right and top edges excluded).
-Image withBand(Image image, int ax, int ay, int bx, int by)
-{
-    for (int y = std::min(ay, by); y < std::max(ay, by); ++y)
-        for (int x = std::min(ax, bx); x < std::max(ax, bx); ++x)
-            image.rgb[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] ^= 0xFFFFFF;
-    return image;
-}
 
 TEST_F(RealWindow, ZoomByDoubleClickMoveAndClickRendersTheMarkedRectangle)
 {
@@ -429,6 +294,105 @@ TEST_F(RealWindow, ZeroIterationsAreRefusedAndTheDialogStaysOpen)
     closeAndExpectExitZero();
 }
 
+TEST_F(RealWindow, EscapeReachesTheDialogAfterTheRefusalBoxWithoutAWindowManager)
+{
+    // Nothing gives the focus back but the program: keys go wherever it is.
+    s.withoutWindowManager();
+    start();
+    completed();
+    const std::size_t shown = openDialog("i", 50);
+    retype("0");
+    ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
+    const auto box = s.waitTrace("msgbox ", shown, kUiTimeout);
+    ASSERT_TRUE(box.has_value());
+    ASSERT_TRUE(s.keys(Session::windowOf(s.traceLines()[*box]), {"Return"}));
+    ASSERT_TRUE(s.waitTrace("msgbox-end", *box, kUiTimeout).has_value());
+    ASSERT_TRUE(s.keys(dialogWindow, {"Escape"}));
+    EXPECT_EQ(dialogResult(shown, 50), 0);
+}
+
+TEST_F(RealWindow, APasteLongerThanTheIterationsFieldKeepsItsFirstNineCharacters)
+{
+    start();
+    std::size_t at = completed();
+    // Twenty characters, copied from a field that holds them; the first
+    // nine read 100.
+    const std::string twenty = "00000010023456789012";
+    std::size_t shown = openDialog("c", 30);
+    retype(twenty);
+    ASSERT_TRUE(s.keys(dialogWindow, {"ctrl+a", "ctrl+c", "Escape"}));
+    ASSERT_EQ(dialogResult(shown, 30), 0);
+    // The limit's field has its text selected on opening: the paste
+    // replaces it.
+    shown = openDialog("i", 50);
+    ASSERT_TRUE(s.keys(dialogWindow, {"ctrl+v", "Return"}));
+    ASSERT_EQ(dialogResult(shown, 50), 1);
+    at = completed(at);
+    expectImage(Params{kStartView, 100});
+    closeAndExpectExitZero();
+}
+
+class RealWindowScaled : public RealWindow, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The pixels of a screen rectangle.
+    static QImage part(const QImage& shot, const Session::Geometry& g) { return shot.copy(g.x, g.y, g.cx, g.cy); }
+
+    // Screenshots until `changed` says the picture has changed from
+    // `before`, or the time is up; the last one.
+    QImage waitForChange(const std::function<bool(const QImage&)>& changed)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kUiTimeout;
+        QImage shot;
+        do {
+            if (const auto s1 = s.screenshot())
+                shot = *s1;
+            if (!shot.isNull() && changed(shot))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return shot;
+    }
+};
+
+// A focus frame after keyboard moves, as the style draws it in any Qt
+// window, and the default look on the push button that Enter presses.
+TEST_P(RealWindowScaled, KeyboardMovesShowTheFocus)
+{
+    start({GetParam()});
+    completed();
+
+    // Tab from the field to OK, then to Cancel: Cancel takes the look that
+    // OK had, and Enter presses it.
+    std::size_t shown = openDialog("i", 50);
+    const Session::Geometry ok = controlOnScreen(shown, 1), cancel = controlOnScreen(shown, 2);
+    const auto opened = s.screenshot();
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(s.keys(dialogWindow, {"Tab", "Tab"}));
+    const QImage onCancel = waitForChange([&](const QImage& shot) { return part(shot, cancel) != part(*opened, cancel); });
+    EXPECT_NE(part(onCancel, cancel), part(*opened, cancel)) << "Cancel does not show the focus";
+    EXPECT_NE(part(onCancel, ok), part(*opened, ok)) << "OK keeps the default look";
+    ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
+    EXPECT_EQ(dialogResult(shown, 50), 0);
+
+    // An arrow key moves the focus and the check within the colours: the
+    // label of the newly focused button is framed.
+    shown = openDialog("l", 40);
+    const Session::Geometry sixteen = controlOnScreen(shown, 42);
+    // The label, right of the round indicator.
+    const Session::Geometry label{sixteen.x + sixteen.cx / 3, sixteen.y, sixteen.cx - sixteen.cx / 3, sixteen.cy};
+    const auto before = s.screenshot();
+    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(s.keys(dialogWindow, {"Up"}));
+    const QImage onSixteen = waitForChange([&](const QImage& shot) { return part(shot, label) != part(*before, label); });
+    EXPECT_NE(part(onSixteen, label), part(*before, label)) << "no focus frame on the radio button";
+    ASSERT_TRUE(s.keys(dialogWindow, {"Escape"}));
+    EXPECT_EQ(dialogResult(shown, 40), 0);
+    closeAndExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, RealWindowScaled, ::testing::Values("QT_SCALE_FACTOR=1", "QT_SCALE_FACTOR=2"),
+                         [](const auto& param) { return std::string(param.param[16] == '1' ? "Scale1" : "Scale2"); });
+
 enum class Way { OkButton, CancelButton, Enter, Escape };
 
 struct DialogCase {
@@ -644,7 +608,18 @@ TEST_P(RealWindowWayland, StartsCompletesShowsTheImageAndCloses)
     const int width = std::min(cx, s.cxBitmap());
     const int height = std::max(0, std::min(cy - s.cyStatusLine(), s.cyBitmap()));
     ASSERT_GT(width * height, 0);
-    const Image want = referenceImage(kStartView, s.cxBitmap(), s.cyBitmap(), width, height, kStartLimit, 256);
+    // The compositor places the frame and tells nothing of its panels and
+    // decorations, so a frame whose client is the full-screen client area
+    // may reach past the screen's right and bottom edges: the image area's
+    // upper-left part is what surely stands on the screen.
+    const Image whole = referenceImage(kStartView, s.cxBitmap(), s.cyBitmap(), width, height, kStartLimit, 256);
+    constexpr int kScreenCx = 1280, kScreenCy = 1024;  // the session's screen
+    Image want;
+    want.width = std::min(width, kScreenCx - 100);
+    want.height = std::min(height, kScreenCy - 200);
+    for (int y = height - want.height; y < height; ++y)
+        for (int x = 0; x < want.width; ++x)
+            want.rgb.push_back(whole.at(x, y));
 
     // What reaches the screen may lag a frame behind the box.
     const auto deadline = std::chrono::steady_clock::now() + kUiTimeout;

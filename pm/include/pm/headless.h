@@ -23,6 +23,7 @@ struct Display {
     LONG cxWork = 1024;
     LONG cyWork = 768;
     LONG cyTitle = 0;  // what a maximised frame keeps above its client
+    LONG border = 0;   // a sizing border on every side, which a maximised frame loses
     LONG cyMenu = 0;   // a menu bar
     int depth = 24;
     // A client's size; 0 by 0 takes what its frame's first place leaves
@@ -43,6 +44,16 @@ Display plainDisplay(LONG cx, LONG cy, LONG cyText);
 // The display for frames created from now on (and the screen's values at
 // once). Main thread.
 void configure(const Display& display);
+
+// Where frame `frame` was first placed: its window inside the decorations,
+// from the screen's top-left corner, y downwards; all zero for no frame.
+struct Place {
+    LONG x = 0;
+    LONG y = 0;
+    LONG cx = 0;
+    LONG cy = 0;
+};
+Place firstPlace(HWND frame);
 
 // The pixels of client `client` as drawn so far, 0x00RRGGBB, bottom row
 // first, taken under the surface's lock; empty for no client.

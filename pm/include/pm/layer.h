@@ -32,7 +32,8 @@ bool faultActive(Fault fault);
 //   msgbox-end RESULT                 it has gone
 //   dialog ID                         dialog template ID is being shown
 //   dialog-window WINDOW              its host window id, then
-//   control ID X Y CX CY              each of its controls inside that window
+//   control ID X Y CX CY              each of its controls inside that window,
+//                                     in device pixels
 //   dialog-end ID RESULT              a dialog has gone
 bool tracing();
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
