@@ -8,4 +8,8 @@ namespace pm::host {
 
 void nameApplication(const QString& name);
 
+// The display has gone (port::displayLost): nothing of it is to be touched
+// any more. Any thread.
+bool displayGone();
+
 }  // namespace pm::host
