@@ -35,9 +35,11 @@ struct CommandResult {
 };
 
 // Runs a program to its end (killed after `timeout`), with `env` added to
-// this process's environment.
+// this process's environment and the variables named in `unset` taken out.
+// `out` is its standard output, or with `withStderr` both.
 CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         Seconds timeout = Seconds{10});
+                         Seconds timeout = Seconds{10}, const std::vector<std::string>& unset = {},
+                         bool withStderr = false);
 
 // Client pel to screen pixel and back; the client's origin is its
 // lower-left corner.
@@ -59,11 +61,21 @@ public:
     // of the screen free, so the work area (and with it the bitmap) is
     // smaller than the screen and a window can outgrow the bitmap on screen.
     void reserveMargins(int right, int bottom);
+    // Before start(): the screen's bits per pixel (24 unless set).
+    void setScreenDepth(int depth) { depth_ = depth; }
+    // Before start(): the viewer is started through this command, as
+    // `prefix... viewer`.
+    void wrapViewer(std::vector<std::string> prefix) { wrapper_ = std::move(prefix); }
 
     // Starts the X server, the window manager and the viewer, and waits for
     // the frame to be shown. False (with a reason in `error()`) on failure.
     bool start(const std::vector<std::string>& extraEnv = {});
+    // The same without waiting for the frame: for a viewer that may show none.
+    bool launch(const std::vector<std::string>& extraEnv = {});
     const std::string& error() const { return error_; }
+    // A folder of the session's own, removed with it; the viewer's
+    // XDG_RUNTIME_DIR is its "rt".
+    const std::string& dir() const { return dir_; }
 
     // --- the trace -------------------------------------------------------
     // Index of the first trace line at or after `from` that starts with
@@ -101,6 +113,12 @@ public:
     bool closeFromWindowManager();
     bool resizeFrame(int cx, int cy);
     bool moveFrame(int x, int y);
+    // Ends the X server at once, as a crash or the end of a desktop session
+    // would.
+    void killServer();
+    // Starts a program beside the viewer (a session bus), ended with the
+    // session.
+    bool startService(const std::vector<std::string>& argv);
 
     // Waits for "The image is completed." after trace line `from`, answers
     // it with Enter and waits for it to go. Returns the trace index after it.
@@ -115,9 +133,12 @@ public:
         long mismatches = -1;  // -1: no screenshot
         std::string first;
     };
-    Diff compareImageArea(const QImage& shot, const ClientPlace& place, const Image& expected) const;
+    // Only the bits of `mask` are compared: a screen of fewer bits per
+    // pixel keeps only the high bits of each colour.
+    Diff compareImageArea(const QImage& shot, const ClientPlace& place, const Image& expected,
+                          std::uint32_t mask = 0xFFFFFF) const;
     // Screenshots until the image area equals `expected`, or `timeout`.
-    Diff waitForImage(const Image& expected, Seconds timeout = kUiTimeout);
+    Diff waitForImage(const Image& expected, Seconds timeout = kUiTimeout, std::uint32_t mask = 0xFFFFFF);
 
     // The process's exit code once it has ended within `timeout`, else -1.
     int waitExit(Seconds timeout = kExitTimeout);
@@ -126,13 +147,15 @@ public:
 private:
     bool startServer();
     bool startWindowManager();
-    bool startViewer(const std::vector<std::string>& extraEnv);
+    bool spawnViewer(const std::vector<std::string>& extraEnv);
+    bool readFirstTrace();
     void readTrace(int fd);
     std::vector<std::string> childEnv(const std::vector<std::string>& extra) const;
 
     std::string dir_;
     std::string display_;
     pid_t server_ = -1, wm_ = -1, viewer_ = -1;
+    std::vector<pid_t> services_;
     int viewerStatus_ = -1;
     bool viewerReaped_ = false;
     std::thread reader_;
@@ -143,6 +166,8 @@ private:
     std::string stderr_;
     std::string error_;
     int marginRight_ = 0, marginBottom_ = 0;
+    int depth_ = 24;
+    std::vector<std::string> wrapper_;
     int cxBitmap_ = 0, cyBitmap_ = 0, cyStatusLine_ = 0, cxStatusText_ = 0;
     std::string frameWindow_;
 };
