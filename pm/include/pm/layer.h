@@ -31,6 +31,7 @@ bool faultActive(Fault fault);
 //   dialog-window WINDOW              its host window id, then
 //   control ID X Y CX CY              each of its controls inside that window
 //   dialog-end ID RESULT              a dialog has gone
+//   display-lost                      the display has gone; the program ends
 bool tracing();
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
