@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,8 +67,7 @@ TEST_P(StartWithoutADisplay, SaysWhatIsMissingInOneLineAndEndsWithOne)
                               {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"},
                               true);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("zorvinte: no display to open a window on: " + GetParam().says + "\n")))
-        << r.out;
+    EXPECT_THAT(r.out, ::testing::MatchesRegex("zorvinte: no display to open a window on: " + GetParam().says + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,7 +162,11 @@ TEST_P(CreationFailure, EndsWithOneAfterItsBox)
     ASSERT_TRUE(s.launch({std::string("ZORVINTE_FAULT=") + GetParam()})) << s.error();
     const auto box = s.waitTrace("msgbox ", 0, kStartTimeout);
     ASSERT_TRUE(box.has_value()) << s.stderrText();
-    ASSERT_TRUE(s.keys(Session::windowOf(s.traceLines()[*box]), {"Return"}));
+    // Closed from its title bar, through the window manager: a key sent as
+    // the first window of the program appears was now and then lost.
+    const std::string window = Session::windowOf(s.traceLines()[*box]);
+    ASSERT_TRUE(s.xdotool({"windowactivate", "--sync", window}));
+    ASSERT_EQ(runCommand({"wmctrl", "-i", "-c", window}, {"DISPLAY=" + s.display()}).status, 0);
     EXPECT_EQ(s.waitExit(kStartTimeout), 1) << s.stderrText();
     EXPECT_FALSE(s.waitTrace("frame ", 0, Seconds{0}).has_value());
     EXPECT_THAT(untraced(s.stderrText()), kNoSanitizerReport);

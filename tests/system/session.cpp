@@ -19,6 +19,12 @@
 
 extern char** environ;
 
+#ifdef ZORVINTE_VIEWER_TSAN_OPTIONS
+// The tests' own process runs Qt's image code (screenshots), which is not
+// built for ThreadSanitizer either.
+extern "C" const char* __tsan_default_options() { return ZORVINTE_VIEWER_TSAN_OPTIONS; }
+#endif
+
 namespace sys {
 namespace {
 
@@ -236,6 +242,9 @@ std::vector<std::string> Session::childEnv(const std::vector<std::string>& extra
             "XDG_CONFIG_HOME=" + dir_ + "/config",
             "XDG_CACHE_HOME=" + dir_ + "/cache",
             "QT_QPA_PLATFORM=xcb",
+#ifdef ZORVINTE_VIEWER_TSAN_OPTIONS
+            "TSAN_OPTIONS=" ZORVINTE_VIEWER_TSAN_OPTIONS,
+#endif
         };
         own.insert(own.end(), extra.begin(), extra.end());
         return own;
