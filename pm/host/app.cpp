@@ -51,7 +51,8 @@ bool connectionBroken() { return xConnection != nullptr && xcb_connection_has_er
 // Xlib's I/O error handler), and exit() would run the static destructors
 // of Qt and of the layer under a render thread that still draws. The
 // program is ended here instead, at the warning, while Qt is still whole;
-// an exit() that comes without one finds it at its start.
+// an exit() without that warning meets an exit handler that runs before
+// Qt's.
 void lose()
 {
     gone = true;
@@ -60,10 +61,11 @@ void lose()
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (qtMessageHandler != nullptr)
-        qtMessageHandler(type, context, text);
+    // Qt's word of the broken connection gives way to the layer's one line.
     if (!gone && onMainThread() && connectionBroken())
         lose();
+    if (qtMessageHandler != nullptr)
+        qtMessageHandler(type, context, text);
 }
 
 void atExit()
@@ -113,9 +115,9 @@ bool open()
     // Qt would end the process when it can open no platform; what is
     // missing is said once, and the answer stays.
     static bool refused = false;
-    std::string whyNot;
     if (refused)
         return false;
+    std::string whyNot;
     if (!choosePlatform(&whyNot)) {
         refused = true;
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, whyNot.c_str());

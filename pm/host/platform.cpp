@@ -55,8 +55,10 @@ bool pluginInstalled(const std::string& platform)
         for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
             if (!QLibrary::isLibrary(file.fileName()))
                 continue;
-            const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
-            for (const QJsonValue name : meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray())
+            const QJsonObject meta =
+                QPluginLoader(file.absoluteFilePath()).metaData().value(QStringLiteral("MetaData")).toObject();
+            const QJsonArray keys = meta.value(QStringLiteral("Keys")).toArray();
+            for (const QJsonValue name : keys)
                 if (name.toString().compare(key, Qt::CaseInsensitive) == 0)
                     return true;
         }

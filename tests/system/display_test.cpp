@@ -43,7 +43,8 @@ std::string unservedDisplay()
 {
     for (int n = 1999;; --n) {
         const std::string number = std::to_string(n);
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) && !std::filesystem::exists("/tmp/.X" + number + "-lock"))
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+            !std::filesystem::exists("/tmp/.X" + number + "-lock"))
             return ":" + number;
     }
 }
@@ -138,7 +139,9 @@ TEST_P(DisplayGoesAway, TheProgramEndsWithOneLineAndExitCodeOne)
         EXPECT_FALSE(s.waitTrace("msgbox ", at, Seconds{0}).has_value()) << "the render had ended";
     }
     const std::string said = untraced(s.stderrText());
-    EXPECT_THAT(said, HasSubstr("zorvinte: the connection to the X display \"" + s.display() + "\" was lost\n"));
+    // The last word is the layer's, in one line.
+    const std::string line = "zorvinte: the connection to the X display \"" + s.display() + "\" was lost\n";
+    EXPECT_THAT("\n" + said, ::testing::EndsWith("\n" + line));
     EXPECT_THAT(said, kNoSanitizerReport);
 }
 
@@ -236,7 +239,8 @@ TEST_P(SessionBus, NoOtherProcessIsStartedAndABusThereIsUsed)
     EXPECT_EQ(started.processes, 0) << text.str();
     ASSERT_EQ(started.executed.size(), 1u) << text.str();
     EXPECT_THAT(started.executed[0], HasSubstr(ZORVINTE_VIEWER));
-    EXPECT_EQ(text.str().find("sun_path=\"" + socket + "\"") != std::string::npos, GetParam() != Bus::None) << text.str();
+    const bool connected = text.str().find("sun_path=\"" + socket + "\"") != std::string::npos;
+    EXPECT_EQ(connected, GetParam() != Bus::None) << text.str();
     EXPECT_THAT(untraced(s.stderrText()), kNoSanitizerReport);
 }
 

@@ -274,7 +274,8 @@ bool Session::startServer()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    const std::string screen = std::to_string(kScreenCx) + "x" + std::to_string(kScreenCy) + "x" + std::to_string(depth_);
+    const std::string screen =
+        std::to_string(kScreenCx) + "x" + std::to_string(kScreenCy) + "x" + std::to_string(depth_);
     server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, childEnv({}),
                     -1, -1, fds[1]);
     ::close(fds[1]);
