@@ -189,11 +189,16 @@ std::vector<std::string> candidates()
 
 bool choosePlatform(std::string* whyNot)
 {
+    const std::vector<std::string> list = candidates();
     std::string missing;
-    for (const std::string& entry : candidates()) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
         std::string why;
-        if (opens(entry, &why)) {
-            ::setenv("QT_QPA_PLATFORM", entry.c_str(), 1);
+        if (opens(list[i], &why)) {
+            // The ones after it stay Qt's to fall back on.
+            std::string platforms = list[i];
+            for (std::size_t j = i + 1; j < list.size(); ++j)
+                platforms += ";" + list[j];
+            ::setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
             return true;
         }
         missing += (missing.empty() ? "" : "; ") + why;

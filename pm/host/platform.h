@@ -8,11 +8,11 @@ namespace pm::host {
 
 // The platform Qt is to open, in Qt's own order: the entries of
 // QT_QPA_PLATFORM when it is set, else Wayland when the session is one
-// (WAYLAND_DISPLAY set, or XDG_SESSION_TYPE=wayland), then X11. The first
-// whose plugin is installed and whose display answers (X11 and Wayland; the
-// others need none) becomes QT_QPA_PLATFORM, so that Qt tries that one
-// alone. False when none can be opened, with what is missing, in one line,
-// in `whyNot`.
+// (WAYLAND_DISPLAY set, or XDG_SESSION_TYPE=wayland), then X11. Those
+// before the first whose plugin is installed and whose display answers
+// (X11 and Wayland; the others need none) are left out of QT_QPA_PLATFORM,
+// so that Qt tries none that cannot open. False when none can be opened,
+// with what is missing, in one line, in `whyNot`.
 bool choosePlatform(std::string* whyNot);
 
 // The name of the X display the platform opens, or "" for another platform.
