@@ -112,24 +112,35 @@ void startALongRender(Session& s)
 }
 
 enum class Loss { KillClient, KillServer };
-enum class Moment { Idle, Rendering };
+enum class Moment { Idle, Rendering, InAFailedCreation };
 
 class DisplayGoesAway : public ::testing::TestWithParam<std::tuple<Loss, Moment>> {};
 
 // Killed from the server (xkill, `xdotool windowkill`) or with the server
-// itself: no signal, no sanitizer report, one line and exit code 1.
+// itself: no signal, no sanitizer report, one line and exit code 1. Also
+// while the box that says the window could not be made is up, inside the
+// client's creation.
 TEST_P(DisplayGoesAway, TheProgramEndsWithOneLineAndExitCodeOne)
 {
     const auto [loss, moment] = GetParam();
     Session s;
-    ASSERT_TRUE(s.start()) << s.error();
-    completed(s);
+    std::string window;
+    if (moment == Moment::InAFailedCreation) {
+        ASSERT_TRUE(s.launch({"ZORVINTE_FAULT=thread"})) << s.error();
+        const auto box = s.waitTrace("msgbox ", 0, kStartTimeout);
+        ASSERT_TRUE(box.has_value()) << s.stderrText();
+        window = Session::windowOf(s.traceLines()[*box]);
+    } else {
+        ASSERT_TRUE(s.start()) << s.error();
+        completed(s);
+        window = s.frameWindow();
+    }
     if (moment == Moment::Rendering) {
         ASSERT_NO_FATAL_FAILURE(startALongRender(s));
     }
     const std::size_t at = s.traceCount();
     if (loss == Loss::KillClient) {
-        ASSERT_TRUE(s.xdotool({"windowkill", s.frameWindow()}));
+        ASSERT_TRUE(s.xdotool({"windowkill", window}));
     } else {
         s.killServer();
     }
@@ -145,14 +156,18 @@ TEST_P(DisplayGoesAway, TheProgramEndsWithOneLineAndExitCodeOne)
     EXPECT_THAT(said, kNoSanitizerReport);
 }
 
+std::string lossName(const ::testing::TestParamInfo<std::tuple<Loss, Moment>>& loss)
+{
+    static const char* const moments[] = {"WhileIdle", "WhileRendering", "InAFailedCreation"};
+    return std::string(std::get<0>(loss.param) == Loss::KillClient ? "KillClient" : "KillServer") +
+           moments[static_cast<int>(std::get<1>(loss.param))];
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, DisplayGoesAway,
                          ::testing::Combine(::testing::Values(Loss::KillClient, Loss::KillServer),
-                                            ::testing::Values(Moment::Idle, Moment::Rendering)),
-                         [](const auto& param) {
-                             return std::string(std::get<0>(param.param) == Loss::KillClient ? "KillClient"
-                                                                                              : "KillServer") +
-                                    (std::get<1>(param.param) == Moment::Idle ? "WhileIdle" : "WhileRendering");
-                         });
+                                            ::testing::Values(Moment::Idle, Moment::Rendering,
+                                                              Moment::InAFailedCreation)),
+                         lossName);
 
 // --- the creation failures -------------------------------------------------
 
