@@ -41,5 +41,6 @@ int ZorvinteMain(void)
             WinDispatchMsg(hab, &qmsg);
     }
     CloseViewer(hwndFrame);
-    return 0;
+    // A window that could not be made is a failure to whoever started us.
+    return hwndFrame != NULLHANDLE ? 0 : 1;
 }

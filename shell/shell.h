@@ -30,7 +30,8 @@ extern POINTL ptlCurrent;
 
 inline constexpr PCSZ kClientClass = "Zorvinte";
 
-// The entry function: the whole life of the main thread; always returns 0.
+// The entry function: the whole life of the main thread. Returns 0 after the
+// window has been closed, 1 when it could not be created.
 int ZorvinteMain(void);
 // Its first and last steps: the anchor block, the queue, the client class
 // and the frame with its client (0 if it could not be made); and the

@@ -1,26 +1,40 @@
-// The application object and the wait for host events on the main thread.
+// The application object, its connection to the display from start to
+// loss, and the wait for host events on the main thread.
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 extern char* program_invocation_short_name;
 
 #include "host/app.h"
+#include "host/platform.h"
 #include "port/port.h"
 
 namespace pm::host {
 namespace {
 
 QApplication* application = nullptr;
-std::map<int, QSocketNotifier*> notifiers;
+std::map<int, QSocketNotifier*>& notifiers()
+{
+    static auto& table = *new std::map<int, QSocketNotifier*>;
+    return table;
+}
+
+std::atomic<bool> gone{false};
+xcb_connection_t* xConnection = nullptr;  // the application's, on X11
+QtMessageHandler qtMessageHandler = nullptr;
 
 // The application lives on the process's main thread; other threads (the
 // render thread ending while the main thread deletes the application) must
@@ -31,14 +45,47 @@ bool onMainThread()
     return main;
 }
 
-bool set(const char* name)
+bool connectionBroken() { return xConnection != nullptr && xcb_connection_has_error(xConnection) != 0; }
+
+// When its X connection breaks, Qt warns and calls exit() (its own code, or
+// Xlib's I/O error handler), and exit() would run the static destructors
+// of Qt and of the layer under a render thread that still draws. The
+// program is ended here instead, at the warning, while Qt is still whole;
+// an exit() without that warning meets an exit handler that runs before
+// Qt's.
+void lose()
 {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
+    gone = true;
+    port::displayLost("the connection to the X display \"" + xDisplayName() + "\" was lost");
 }
 
-// Without a display the application object would end the process.
-bool platformReachable() { return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"); }
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // Qt's word of the broken connection gives way to the layer's one line.
+    if (!gone && onMainThread() && connectionBroken())
+        lose();
+    if (qtMessageHandler != nullptr)
+        qtMessageHandler(type, context, text);
+}
+
+void atExit()
+{
+    if (!gone && application != nullptr && onMainThread() && connectionBroken())
+        lose();
+}
+
+void watchConnection()
+{
+    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+    xConnection = x11 != nullptr ? x11->connection() : nullptr;
+    static bool watching = false;
+    if (xConnection == nullptr || watching)
+        return;
+    watching = true;
+    qtMessageHandler = qInstallMessageHandler(onMessage);
+    // After Qt's own exit handlers, so that it runs before them.
+    std::atexit(atExit);
+}
 
 void drain(int fd)
 {
@@ -49,9 +96,11 @@ void drain(int fd)
 
 }  // namespace
 
+bool displayGone() { return gone.load(); }
+
 bool servesThread()
 {
-    if (!onMainThread())
+    if (!onMainThread() || gone)
         return false;
     QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && app->thread() == QThread::currentThread();
@@ -59,16 +108,27 @@ bool servesThread()
 
 bool open()
 {
-    if (!onMainThread())
+    if (!onMainThread() || gone)
         return false;
     if (QCoreApplication::instance() != nullptr)
         return servesThread() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!platformReachable())
+    // Qt would end the process when it can open no platform; what is
+    // missing is said once, and the answer stays.
+    static bool refused = false;
+    if (refused)
         return false;
+    std::string whyNot;
+    if (!choosePlatform(&whyNot)) {
+        refused = true;
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, whyNot.c_str());
+        return false;
+    }
+    useOnlyASessionBusThatIsThere();
     // The program passes no arguments; Qt wants a name.
     static int argc = 1;
     static char* argv[] = {program_invocation_short_name, nullptr};
     application = new QApplication(argc, argv);
+    watchConnection();
     // Qt takes the user's locale for the C library too; numbers shown and
     // read through it keep the C conventions ('.' as decimal point).
     std::setlocale(LC_NUMERIC, "C");
@@ -83,11 +143,11 @@ bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1Stri
 
 void waitForEvents(int wakeFd)
 {
-    auto it = notifiers.find(wakeFd);
-    if (it == notifiers.end()) {
+    auto it = notifiers().find(wakeFd);
+    if (it == notifiers().end()) {
         auto* notifier = new QSocketNotifier(wakeFd, QSocketNotifier::Read);
         QObject::connect(notifier, &QSocketNotifier::activated, [wakeFd] { drain(wakeFd); });
-        notifiers.emplace(wakeFd, notifier);
+        notifiers().emplace(wakeFd, notifier);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
@@ -96,11 +156,11 @@ void forgetWakeFd(int wakeFd)
 {
     if (!servesThread())
         return;
-    auto it = notifiers.find(wakeFd);
-    if (it == notifiers.end())
+    auto it = notifiers().find(wakeFd);
+    if (it == notifiers().end())
         return;
     delete it->second;
-    notifiers.erase(it);
+    notifiers().erase(it);
 }
 
 void close()
@@ -109,9 +169,10 @@ void close()
         return;
     if (!QApplication::topLevelWidgets().isEmpty())
         return;
-    for (auto& [fd, notifier] : notifiers)
+    for (auto& [fd, notifier] : notifiers())
         delete notifier;
-    notifiers.clear();
+    notifiers().clear();
+    xConnection = nullptr;
     delete application;
     application = nullptr;
 }

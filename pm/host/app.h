@@ -12,4 +12,8 @@ void nameApplication(const QString& name);
 // client where they are, and a normal window cannot grab the pointer.
 bool onWayland();
 
+// The display has gone (port::displayLost): nothing of it is to be touched
+// any more. Any thread.
+bool displayGone();
+
 }  // namespace pm::host

@@ -42,6 +42,25 @@ protected:
         port::closeRequested(hwnd_);
     }
 
+    // The layout leaves the client as it was when the frame has no room
+    // left below the menu bar; the client is then empty, and is made so,
+    // so that this size too reaches it.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMainWindow::resizeEvent(event);
+        QWidget* client = centralWidget();
+        if (client == nullptr)
+            return;
+        QRect area = rect();
+        if (const QWidget* bar = menuWidget(); bar != nullptr && !bar->isHidden())
+            area.setTop(std::max(area.top(), bar->geometry().bottom() + 1));
+        if (!area.isEmpty())
+            return;
+        const QRect empty(area.topLeft(), area.size().expandedTo(QSize(0, 0)));
+        if (client->geometry() != empty)
+            client->setGeometry(empty);
+    }
+
 private:
     HWND hwnd_;
 };

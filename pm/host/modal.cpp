@@ -11,10 +11,11 @@
 namespace pm::host {
 namespace {
 
-// The scopes begun and not yet ended, innermost last.
+// The scopes begun and not yet ended, innermost last. Never destroyed, as
+// the windows' table.
 std::vector<std::pair<HWND, std::unique_ptr<ModalScope>>>& scopes()
 {
-    static std::vector<std::pair<HWND, std::unique_ptr<ModalScope>>> list;
+    static auto& list = *new std::vector<std::pair<HWND, std::unique_ptr<ModalScope>>>;
     return list;
 }
 

@@ -4,12 +4,16 @@
 #include <QWidget>
 #include <map>
 
+#include "host/app.h"
+
 namespace pm::host {
 namespace {
 
+// Never destroyed: at exit, what is left in it belongs to an application
+// that is going or gone.
 std::map<HWND, std::unique_ptr<Made>>& table()
 {
-    static std::map<HWND, std::unique_ptr<Made>> windows;
+    static auto& windows = *new std::map<HWND, std::unique_ptr<Made>>;
     return windows;
 }
 
@@ -19,6 +23,9 @@ void keep(HWND hwnd, std::unique_ptr<Made> made) { table()[hwnd] = std::move(mad
 
 Made* made(HWND hwnd)
 {
+    // With the display gone, nothing of it is to be touched.
+    if (displayGone())
+        return nullptr;
     const auto it = table().find(hwnd);
     return it != table().end() ? it->second.get() : nullptr;
 }
@@ -45,6 +52,10 @@ void destroy(HWND hwnd)
     // Taken out first: what its widgets do as they go finds it gone.
     std::unique_ptr<Made> gone = std::move(it->second);
     table().erase(it);
+    // Widgets of a display that is gone are left as they are: the process
+    // is ending.
+    if (displayGone())
+        static_cast<void>(gone.release());
 }
 
 }  // namespace pm::host

@@ -27,7 +27,8 @@ namespace pm::host {
 
 // Connects to the display when one can be reached from the calling thread
 // (the process's main thread). True when the host is up and the calling
-// thread serves its events.
+// thread serves its events. When no display can be opened, the host says
+// once on standard error what is missing, and is false from then on.
 bool open();
 // True when the host is up and the calling thread serves its events. Any
 // thread.
@@ -260,5 +261,12 @@ void clicked(HWND control);
 // (see host::setCapture): the capture is released and the window hears
 // that the focus has left it (WM_SETFOCUS).
 void captureLost(HWND hwnd);
+
+// The display has gone (its connection lost): the host shows nothing any
+// more and does nothing that needs the display from now on. `why` says what
+// happened, in one line. The program's windows end as at their queue's end,
+// each hearing WM_DESTROY, and the process ends with exit code 1 after that
+// line on standard error; nothing else runs. Does not return.
+[[noreturn]] void displayLost(std::string_view why);
 
 }  // namespace pm::port

@@ -17,9 +17,10 @@ namespace pm::win {
 namespace {
 
 // The running dialogs, innermost last. Main thread only, like the dialogs.
+// Never destroyed, as the windows' table.
 std::vector<Dialog*>& running()
 {
-    static std::vector<Dialog*> list;
+    static auto& list = *new std::vector<Dialog*>;
     return list;
 }
 

@@ -95,10 +95,9 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
         *clientWindow = 0;
     if (parent != HWND_DESKTOP || !currentQueue())
         return 0;
-    if (!host::open()) {
-        warn("no display to open a window on");
+    // Without a display there is no frame; the host has said what is missing.
+    if (!host::open())
         return 0;
-    }
     const ULONG flags = createFlags != nullptr ? *createFlags : 0;
 
     host::FrameSpec spec;

@@ -31,10 +31,11 @@ MRESULT MessageBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-// The answer of each box that is up, by window.
+// The answer of each box that is up, by window. Never destroyed, as the
+// windows' table.
 std::vector<std::pair<HWND, Answer*>>& pending()
 {
-    static std::vector<std::pair<HWND, Answer*>> list;
+    static auto& list = *new std::vector<std::pair<HWND, Answer*>>;
     return list;
 }
 

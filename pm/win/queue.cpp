@@ -7,10 +7,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <map>
 
+#include "pm/dos.h"
+#include "pm/layer.h"
 #include "port/port.h"
 #include "win/window.h"
+
+extern char* program_invocation_short_name;
 
 namespace pm::win {
 namespace {
@@ -19,12 +24,14 @@ namespace {
 // does on the platform, instead of growing without bound.
 constexpr std::size_t kQueueLimit = 65536;
 
-thread_local std::shared_ptr<Queue> threadQueue;
+// The table owns the queues. Neither it nor a thread's pointer into it is
+// ever destroyed, so that whatever runs inside exit() still finds them.
+constinit thread_local Queue* threadQueue = nullptr;
 
 std::mutex queuesMutex;
 std::map<HMQ, std::shared_ptr<Queue>>& queues()
 {
-    static std::map<HMQ, std::shared_ptr<Queue>> table;
+    static auto& table = *new std::map<HMQ, std::shared_ptr<Queue>>;
     return table;
 }
 HMQ nextQueueHandle = 0x00F00001;
@@ -121,7 +128,7 @@ void Queue::wake()
     }
 }
 
-std::shared_ptr<Queue> currentQueue() { return threadQueue; }
+std::shared_ptr<Queue> currentQueue() { return threadQueue != nullptr ? threadQueue->shared_from_this() : nullptr; }
 
 ULONG messageTime()
 {
@@ -164,29 +171,38 @@ HMQ WinCreateMsgQueue(HAB hab, SHORT)
         q->hmq = nextQueueHandle++;
         queues()[q->hmq] = q;
     }
-    threadQueue = q;
+    threadQueue = q.get();
     // The application object is made when the first call needs the display
     // (a frame, a message box, a system value), so that a thread with only
     // object windows never needs one.
     return q->hmq;
 }
 
-BOOL WinDestroyMsgQueue(HMQ hmq)
+namespace {
+
+// Windows die with their queue; top-level ones take their children along.
+void destroyWindowsOf(const std::shared_ptr<Queue>& q)
 {
-    std::shared_ptr<Queue> q = threadQueue;
-    if (!q || q->hmq != hmq)
-        return FALSE;
-    // Windows die with their queue; top-level ones take their children along.
     for (;;) {
         HWND victim = 0;
         forEachWindow([&](Window& w) {
-            if (victim == 0 && w.queue == q && find(w.parent) == nullptr)
+            if (victim == 0 && w.queue == q && !w.destroying && find(w.parent) == nullptr)
                 victim = w.hwnd;
         });
         if (victim == 0)
             break;
         WinDestroyWindow(victim);
     }
+}
+
+}  // namespace
+
+BOOL WinDestroyMsgQueue(HMQ hmq)
+{
+    std::shared_ptr<Queue> q = currentQueue();
+    if (!q || q->hmq != hmq)
+        return FALSE;
+    destroyWindowsOf(q);
     {
         std::lock_guard lock(q->mutex);
         q->alive = false;
@@ -202,8 +218,26 @@ BOOL WinDestroyMsgQueue(HMQ hmq)
         std::lock_guard lock(queuesMutex);
         queues().erase(hmq);
     }
-    threadQueue.reset();
+    threadQueue = nullptr;
     return TRUE;
+}
+
+void pm::port::displayLost(std::string_view why)
+{
+    pm::layer::trace("display-lost");
+    if (const std::shared_ptr<Queue> q = currentQueue()) {
+        // What called the host on this thread (a dialog, a selection) never
+        // returns: the critical section it entered is given up here, or the
+        // render thread could not reach the end that WM_DESTROY waits for.
+        while (DosExitCritSec() == NO_ERROR) {
+        }
+        destroyWindowsOf(q);
+    }
+    std::fprintf(stderr, "%s: %.*s\n", program_invocation_short_name, static_cast<int>(why.size()), why.data());
+    std::fflush(stderr);
+    // No exit handlers and no static destructors: they would tear down what
+    // was made for a display that is gone.
+    ::_exit(1);
 }
 
 namespace {
@@ -233,7 +267,7 @@ bool nextMessage(Queue& q, QMSG* qmsg, bool remove)
 
 BOOL WinGetMsg(HAB, PQMSG qmsg, HWND, USHORT, USHORT)
 {
-    std::shared_ptr<Queue> q = threadQueue;
+    std::shared_ptr<Queue> q = currentQueue();
     if (!q || qmsg == nullptr)
         return FALSE;
     while (!nextMessage(*q, qmsg, true))
@@ -243,7 +277,7 @@ BOOL WinGetMsg(HAB, PQMSG qmsg, HWND, USHORT, USHORT)
 
 BOOL WinPeekMsg(HAB, PQMSG qmsg, HWND, USHORT, USHORT, USHORT options)
 {
-    std::shared_ptr<Queue> q = threadQueue;
+    std::shared_ptr<Queue> q = currentQueue();
     if (!q || qmsg == nullptr)
         return FALSE;
     return nextMessage(*q, qmsg, (options & PM_REMOVE) != 0) ? TRUE : FALSE;
@@ -254,7 +288,7 @@ MRESULT WinDispatchMsg(HAB, PQMSG qmsg)
     if (qmsg == nullptr)
         return nullptr;
     auto w = find(qmsg->hwnd);
-    if (!w || w->queue != threadQueue)
+    if (!w || w->queue.get() != threadQueue)
         return nullptr;
     return w->proc(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
 }
@@ -263,8 +297,7 @@ BOOL WinPostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     if (hwnd == 0) {
         // A message for the calling thread's queue itself.
-        std::shared_ptr<Queue> q = threadQueue;
-        return q ? post(*q, makeMessage(0, msg, mp1, mp2)) : FALSE;
+        return threadQueue != nullptr ? post(*threadQueue, makeMessage(0, msg, mp1, mp2)) : FALSE;
     }
     auto w = find(hwnd);
     if (!w)

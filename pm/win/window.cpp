@@ -21,16 +21,18 @@ struct WindowClass {
 
 std::mutex registryMutex;  // guards the two tables and the handle counter
 
+// The tables are never destroyed: what runs inside exit() may still look
+// windows up.
 std::map<std::string, WindowClass>& classes()
 {
-    static std::map<std::string, WindowClass> table;
+    static auto& table = *new std::map<std::string, WindowClass>;
     return table;
 }
 
 // Ordered by handle, which is creation order: frames before their clients.
 std::map<HWND, std::shared_ptr<Window>>& table()
 {
-    static std::map<HWND, std::shared_ptr<Window>> windows;
+    static auto& windows = *new std::map<HWND, std::shared_ptr<Window>>;
     return windows;
 }
 

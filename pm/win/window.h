@@ -28,7 +28,7 @@ struct SentMessage {
     bool done = false;
 };
 
-struct Queue {
+struct Queue : std::enable_shared_from_this<Queue> {
     Queue();
     ~Queue();
     Queue(const Queue&) = delete;

@@ -1,13 +1,16 @@
 // The viewer in-process on Qt's offscreen platform: start, render, paint,
-// resize, colour capability, creation failures and closing at any moment.
+// resize, colour capability, creation failures, closing at any moment and
+// the display going away at any moment.
 // The program's state is static, as it is in the program: ctest runs each
 // test in a process of its own.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QWidget>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,6 +20,7 @@
 
 #include "pm/layer.h"
 #include "pm/process.h"
+#include "port/port.h"
 #include "render/thread.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
@@ -162,8 +166,9 @@ class ViewerCreationFailure : public Viewer, public ::testing::WithParamInterfac
 TEST_P(ViewerCreationFailure, ShowsOneBoxAndEndsWithoutTheLoop)
 {
     pm::layer::setFault(GetParam().fault, true);
-    // The loop is never entered: nothing would end it.
-    EXPECT_EQ(ZorvinteMain(), 0);
+    // The loop is never entered: nothing would end it. A window that could
+    // not be made is a failure to whoever started the program.
+    EXPECT_EQ(ZorvinteMain(), 1);
     pm::layer::setFault(GetParam().fault, false);
     EXPECT_EQ(boxes, std::vector<std::string>{GetParam().box});
 }
@@ -235,5 +240,71 @@ TEST_F(Viewer, NumbersKeepTheirPointInAnyLocale)
     EXPECT_EQ(std::string(szStatusText, cch), " Real: -2.25000000,  1.75000000  Img: -1.50000000,  1.50000000  ");
     CloseAndRunOut();
 }
+
+// --- the display gone at any moment -------------------------------------
+
+// What the client hears as the process ends: its WM_DESTROY, after which the
+// render thread must have stopped.
+PFNWP imageProc = nullptr;
+
+MRESULT WatchTheEnd(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    const MRESULT result = imageProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_DESTROY)
+        std::fprintf(stderr, "WM_DESTROY: the render thread %s\n", RenderThreadEnded(tidRender) ? "has ended" : "runs");
+    return result;
+}
+
+// As the Qt host reports its broken connection.
+[[noreturn]] void LoseTheDisplay() { pm::port::displayLost("the display went away"); }
+
+enum class Moment { Rendering, Idle, Selecting, InADialog };
+
+class ViewerLosingTheDisplay : public Viewer, public ::testing::WithParamInterface<Moment> {};
+
+// The window closes as at the end of its queue: the program's WM_DESTROY
+// stops the render thread, also while a selection or a dialog holds the
+// critical section. Then one line, exit code 1 and nothing else.
+TEST_P(ViewerLosingTheDisplay, ClosesTheWindowAndEndsWithOneLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [this] {
+        const Moment moment = GetParam();
+        Open(moment == Moment::Idle ? kInitialIterations : 65535);
+        imageProc = WinSubclassWindow(client, WatchTheEnd);
+        switch (moment) {
+        case Moment::Rendering:
+            WaitForSamples(2000);
+            break;
+        case Moment::Idle:
+            RunUntil([] { return Completions() == 1; });
+            break;
+        case Moment::Selecting:
+            Post(WM_BUTTON1DBLCLK, viewer::Point(100, 100));
+            RunUntil([] { return fTracking == 1; });
+            break;
+        case Moment::InADialog:
+            support::script::call([](HWND) { LoseTheDisplay(); });
+            Post(WM_COMMAND, MPFROMSHORT(IDM_ITERATIONS), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+            RunUntil([] { return false; });
+            break;
+        }
+        LoseTheDisplay();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+                ::testing::AllOf(::testing::ContainsRegex("WM_DESTROY: the render thread has ended\n"
+                                                          "([^\n]*\n)*[^\n]*: the display went away\n$"),
+                                 ::testing::Not(::testing::HasSubstr("Sanitizer"))));
+}
+
+std::string MomentName(const ::testing::TestParamInfo<Moment>& moment)
+{
+    static const char* const names[] = {"Rendering", "Idle", "Selecting", "InADialog"};
+    return names[static_cast<int>(moment.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ViewerLosingTheDisplay,
+                         ::testing::Values(Moment::Rendering, Moment::Idle, Moment::Selecting, Moment::InADialog),
+                         MomentName);
 
 }  // namespace

@@ -19,6 +19,12 @@
 
 extern char** environ;
 
+#ifdef ZORVINTE_VIEWER_TSAN_OPTIONS
+// The tests' own process runs Qt's image code (screenshots), which is not
+// built for ThreadSanitizer either.
+extern "C" const char* __tsan_default_options() { return ZORVINTE_VIEWER_TSAN_OPTIONS; }
+#endif
+
 namespace sys {
 namespace {
 
@@ -161,13 +167,17 @@ std::vector<std::string> ownEnv()
 
 }  // namespace
 
-CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env, Seconds timeout)
+CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env, Seconds timeout,
+                         const std::vector<std::string>& unset, bool withStderr)
 {
     CommandResult result;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return result;
-    const pid_t pid = spawn(argv, withEnv(ownEnv(), env), fds[1], -1);
+    std::vector<std::string> base = ownEnv();
+    for (const std::string& name : unset)
+        std::erase_if(base, [&](const std::string& e) { return startsWith(e, name + "="); });
+    const pid_t pid = spawn(argv, withEnv(base, env), fds[1], withStderr ? fds[1] : -1);
     ::close(fds[1]);
     if (pid < 0) {
         ::close(fds[0]);
@@ -208,6 +218,8 @@ Session::~Session()
     }
     if (reader_.joinable())
         reader_.join();
+    for (pid_t& service : services_)
+        stop(service, SIGTERM);
     stop(wm_, SIGTERM);
     stop(server_, SIGTERM);
     std::error_code ignored;
@@ -235,7 +247,7 @@ std::vector<std::string> Session::childEnv(const std::vector<std::string>& extra
     }
     std::erase_if(env, [](const std::string& e) {
         return startsWith(e, "WAYLAND_DISPLAY=") || startsWith(e, "WAYLAND_SOCKET=") || startsWith(e, "ZORVINTE_") ||
-               startsWith(e, "SESSION_MANAGER=");
+               startsWith(e, "SESSION_MANAGER=") || startsWith(e, "DBUS_SESSION_BUS_ADDRESS=");
     });
     return withEnv(env, [&] {
         std::vector<std::string> own{
@@ -244,6 +256,9 @@ std::vector<std::string> Session::childEnv(const std::vector<std::string>& extra
             "XDG_CONFIG_HOME=" + dir_ + "/config",
             "XDG_CACHE_HOME=" + dir_ + "/cache",
             "QT_QPA_PLATFORM=xcb",
+#ifdef ZORVINTE_VIEWER_TSAN_OPTIONS
+            "TSAN_OPTIONS=" ZORVINTE_VIEWER_TSAN_OPTIONS,
+#endif
         };
         own.insert(own.end(), extra.begin(), extra.end());
         return own;
@@ -257,8 +272,17 @@ bool Session::start(const std::vector<std::string>& extraEnv)
         return false;
     }
     if (desktop_ != Desktop::X11)
-        return startCompositor() && startViewer(extraEnv);
-    return startServer() && startWindowManager() && startViewer(extraEnv);
+        return startCompositor() && spawnViewer(extraEnv) && readFirstTrace();
+    return startServer() && startWindowManager() && spawnViewer(extraEnv) && readFirstTrace();
+}
+
+bool Session::launch(const std::vector<std::string>& extraEnv)
+{
+    if (dir_.empty()) {
+        error_ = "no temporary folder";
+        return false;
+    }
+    return startServer() && startWindowManager() && spawnViewer(extraEnv);
 }
 
 bool Session::startCompositor()
@@ -336,13 +360,13 @@ bool Session::closeFromCompositor()
     return true;
 }
 
-
 bool Session::startServer()
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    const std::string screen = std::to_string(screenCx_) + "x" + std::to_string(screenCy_) + "x24";
+    const std::string screen =
+        std::to_string(screenCx_) + "x" + std::to_string(screenCy_) + "x" + std::to_string(depth_);
     server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, childEnv({}),
                     -1, -1, fds[1]);
     ::close(fds[1]);
@@ -415,7 +439,7 @@ bool Session::startWindowManager()
     return false;
 }
 
-bool Session::startViewer(const std::vector<std::string>& extraEnv)
+bool Session::spawnViewer(const std::vector<std::string>& extraEnv)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -423,9 +447,16 @@ bool Session::startViewer(const std::vector<std::string>& extraEnv)
     std::vector<std::string> env{"ZORVINTE_TRACE=1"};
     env.insert(env.end(), programEnv_.begin(), programEnv_.end());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    viewer_ = spawn({program_.empty() ? std::string(ZORVINTE_VIEWER) : program_}, childEnv(env), -1, fds[1]);
+    std::vector<std::string> argv = wrapper_;
+    argv.emplace_back(program_.empty() ? std::string(ZORVINTE_VIEWER) : program_);
+    viewer_ = spawn(argv, childEnv(env), -1, fds[1]);
     ::close(fds[1]);
     reader_ = std::thread([this, fd = fds[0]] { readTrace(fd); });
+    return true;
+}
+
+bool Session::readFirstTrace()
+{
     const auto frame = waitTrace("frame ", 0, kStartTimeout);
     if (!frame) {
         error_ = "the frame was not shown; the viewer said:\n" + stderrText();
@@ -633,6 +664,24 @@ bool Session::moveFrame(int x, int y)
     return xdotool({"windowmove", "--sync", frameWindow_, std::to_string(x), std::to_string(y)});
 }
 
+bool Session::startService(const std::vector<std::string>& argv)
+{
+    const pid_t pid = spawn(argv, childEnv({}), -1, -1);
+    if (pid < 0)
+        return false;
+    services_.push_back(pid);
+    return true;
+}
+
+void Session::killServer()
+{
+    if (server_ <= 0)
+        return;
+    ::kill(server_, SIGKILL);
+    reap(server_, Seconds{10});
+    server_ = -1;
+}
+
 std::optional<std::size_t> Session::acceptCompletion(std::size_t from, Seconds timeout)
 {
     const auto shown = waitTrace("msgbox ", from, timeout);
@@ -675,7 +724,8 @@ std::optional<QImage> Session::screenshot()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-Session::Diff Session::compareImageArea(const QImage& shot, const ClientPlace& place, const Image& expected) const
+Session::Diff Session::compareImageArea(const QImage& shot, const ClientPlace& place, const Image& expected,
+                                        std::uint32_t mask) const
 {
     Diff diff;
     diff.mismatches = 0;
@@ -683,9 +733,9 @@ Session::Diff Session::compareImageArea(const QImage& shot, const ClientPlace& p
         const int sy = place.screenY(y);
         for (int x = 0; x < expected.width; ++x) {
             const int sx = place.screenX(x);
-            const std::uint32_t want = expected.at(x, y);
+            const std::uint32_t want = expected.at(x, y) & mask;
             const std::uint32_t got = sx >= 0 && sy >= 0 && sx < shot.width() && sy < shot.height()
-                                          ? shot.pixel(sx, sy) & 0xFFFFFFu
+                                          ? shot.pixel(sx, sy) & mask
                                           : 0xFF000000u;
             if (got != want) {
                 if (diff.mismatches == 0) {
@@ -700,7 +750,7 @@ Session::Diff Session::compareImageArea(const QImage& shot, const ClientPlace& p
     return diff;
 }
 
-Session::Diff Session::waitForImage(const Image& expected, Seconds timeout)
+Session::Diff Session::waitForImage(const Image& expected, Seconds timeout, std::uint32_t mask)
 {
     const auto deadline = after(timeout);
     Diff diff;
@@ -708,7 +758,7 @@ Session::Diff Session::waitForImage(const Image& expected, Seconds timeout)
         const auto place = clientPlace();
         const auto shot = screenshot();
         if (place && shot) {
-            diff = compareImageArea(*shot, *place, expected);
+            diff = compareImageArea(*shot, *place, expected, mask);
             if (diff.mismatches == 0)
                 return diff;
         }

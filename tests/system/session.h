@@ -35,9 +35,11 @@ struct CommandResult {
 };
 
 // Runs a program to its end (killed after `timeout`), with `env` added to
-// this process's environment.
+// this process's environment and the variables named in `unset` taken out.
+// `out` is its standard output, or with `withStderr` both.
 CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         Seconds timeout = Seconds{10});
+                         Seconds timeout = Seconds{10}, const std::vector<std::string>& unset = {},
+                         bool withStderr = false);
 
 // Client pel to screen pixel and back; the client's origin is its
 // lower-left corner.
@@ -73,11 +75,21 @@ public:
     // selection begins (the test program beside the viewer), the box first
     // and the selection inside its loop when `boxFirst`.
     void holdFirstCompletion(bool boxFirst);
+    // Before start(): the screen's bits per pixel (24 unless set).
+    void setScreenDepth(int depth) { depth_ = depth; }
+    // Before start(): the viewer is started through this command, as
+    // `prefix... viewer`.
+    void wrapViewer(std::vector<std::string> prefix) { wrapper_ = std::move(prefix); }
 
     // Starts the X server, the window manager and the viewer, and waits for
     // the frame to be shown. False (with a reason in `error()`) on failure.
     bool start(const std::vector<std::string>& extraEnv = {});
+    // The same without waiting for the frame: for a viewer that may show none.
+    bool launch(const std::vector<std::string>& extraEnv = {});
     const std::string& error() const { return error_; }
+    // A folder of the session's own, removed with it; the viewer's
+    // XDG_RUNTIME_DIR is its "rt".
+    const std::string& dir() const { return dir_; }
 
     // --- the trace -------------------------------------------------------
     // Index of the first trace line at or after `from` that starts with
@@ -124,6 +136,12 @@ public:
     bool closeFromWindowManager();
     bool resizeFrame(int cx, int cy);
     bool moveFrame(int x, int y);
+    // Ends the X server at once, as a crash or the end of a desktop session
+    // would.
+    void killServer();
+    // Starts a program beside the viewer (a session bus), ended with the
+    // session.
+    bool startService(const std::vector<std::string>& argv);
 
     // Waits for "The image is completed." after trace line `from`, answers
     // it with Enter and waits for it to go. Returns the trace index after it.
@@ -145,9 +163,12 @@ public:
         long mismatches = -1;  // -1: no screenshot
         std::string first;
     };
-    Diff compareImageArea(const QImage& shot, const ClientPlace& place, const Image& expected) const;
+    // Only the bits of `mask` are compared: a screen of fewer bits per
+    // pixel keeps only the high bits of each colour.
+    Diff compareImageArea(const QImage& shot, const ClientPlace& place, const Image& expected,
+                          std::uint32_t mask = 0xFFFFFF) const;
     // Screenshots until the image area equals `expected`, or `timeout`.
-    Diff waitForImage(const Image& expected, Seconds timeout = kUiTimeout);
+    Diff waitForImage(const Image& expected, Seconds timeout = kUiTimeout, std::uint32_t mask = 0xFFFFFF);
 
     // The process's exit code once it has ended within `timeout`, else -1.
     int waitExit(Seconds timeout = kExitTimeout);
@@ -157,7 +178,8 @@ private:
     bool startCompositor();
     bool startServer();
     bool startWindowManager();
-    bool startViewer(const std::vector<std::string>& extraEnv);
+    bool spawnViewer(const std::vector<std::string>& extraEnv);
+    bool readFirstTrace();
     void readTrace(int fd);
     std::vector<std::string> childEnv(const std::vector<std::string>& extra) const;
 
@@ -166,6 +188,7 @@ private:
     std::string display_;  // X: ":N"; Wayland: the socket's name in the runtime folder
     std::string swaySocket_;
     pid_t server_ = -1, wm_ = -1, viewer_ = -1;
+    std::vector<pid_t> services_;
     int viewerStatus_ = -1;
     bool viewerReaped_ = false;
     std::thread reader_;
@@ -180,6 +203,8 @@ private:
     std::vector<std::string> programEnv_;
     int screenCx_ = 1280, screenCy_ = 1024;
     bool noWindowManager_ = false;
+    int depth_ = 24;
+    std::vector<std::string> wrapper_;
     int cxBitmap_ = 0, cyBitmap_ = 0, cyStatusLine_ = 0, cxStatusText_ = 0;
     std::string frameWindow_;
 };

@@ -277,6 +277,40 @@ TEST_F(Frame, ResizeGivesOneSizeAndOnePaint)
     EXPECT_TRUE(Follows(received.steps(), expected));
 }
 
+// Every size the client takes reaches it, down to nothing below the menu bar
+// and back, with the old size and the new.
+TEST_F(Frame, EverySizeDownToEmptyReachesTheClient)
+{
+    create();
+    const int bar = window->menuBar()->height();
+    struct Case {
+        QSize frame;
+        LONG cx, cy;
+    };
+    const Case cases[] = {
+        {QSize(1, 1), 1, 0},                // the frame keeps its menu bar: nothing is left
+        {QSize(200, bar + 50), 200, 50},    // and back
+        {QSize(300, 1), 300, 0},
+        {QSize(1, bar + 1), 1, 1},
+        {QSize(1, 1), 1, 0},
+        {QSize(250, bar + 80), 250, 80},
+    };
+    LONG oldCx = cx(), oldCy = cy();
+    for (const Case& c : cases) {
+        received.clear();
+        window->resize(c.frame);
+        settle();
+        ASSERT_EQ(window->height(), std::max(c.frame.height(), bar)) << c.frame.width() << "x" << c.frame.height();
+        const Steps expected = {{WM_SIZE, pack(oldCx, oldCy), pack(c.cx, c.cy)}, {WM_PAINT, 0, 0}};
+        EXPECT_TRUE(Follows(received.steps(), expected)) << c.frame.width() << "x" << c.frame.height();
+        // The pixels drawn on have that size too.
+        EXPECT_EQ(widget->surface()->surface()->cx, c.cx);
+        EXPECT_EQ(widget->surface()->surface()->cy, c.cy);
+        oldCx = c.cx;
+        oldCy = c.cy;
+    }
+}
+
 TEST_F(Frame, CloseButtonAsksTheClientAndEndsTheLoop)
 {
     create();

@@ -35,6 +35,7 @@ bool faultActive(Fault fault);
 //   control ID X Y CX CY              each of its controls inside that window,
 //                                     in device pixels
 //   dialog-end ID RESULT              a dialog has gone
+//   display-lost                      the display has gone; the program ends
 bool tracing();
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
