@@ -26,10 +26,21 @@ std::uint32_t windowBits[kWidth * kHeight];
 
 std::chrono::steady_clock::time_point started;
 std::chrono::steady_clock::duration elapsed;
+unsigned long completions = 0;
+
+// The samples a render of cx x cy takes: one per block of every pass.
+unsigned long SamplesOfRender(int cx, int cy)
+{
+    unsigned long total = 0;
+    for (int block = 64; block > 0; block /= 2)
+        total += static_cast<unsigned long>((cx + block - 1) / block) * static_cast<unsigned long>((cy + block - 1) / block);
+    return total;
+}
 
 MRESULT DemoWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_IMAGECOMPLETE) {
+        ++completions;
         elapsed = std::chrono::steady_clock::now() - started;
         WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
         return nullptr;
@@ -115,10 +126,6 @@ int main()
     DosSemClear(&params.semStart);
     DosSemWait(&params.semBusy, SEM_INDEFINITE_WAIT);
 
-    DosEnterCritSec();
-    const unsigned long samples = renderCounters.samples;
-    const unsigned long renders = renderCounters.renders;
-    DosExitCritSec();
     long black = 0;
     for (std::uint32_t pel : windowBits)
         black += pel == 0;
@@ -128,8 +135,8 @@ int main()
                 unsigned(params.maxIterations));
     std::printf("size:     %d x %d\n", kWidth, kHeight);
     std::printf("passes:   7 (blocks of 64, 32, 16, 8, 4, 2 and 1 pels)\n");
-    std::printf("renders:  %lu\n", renders);
-    std::printf("samples:  %lu\n", samples);
+    std::printf("renders:  %lu\n", completions);
+    std::printf("samples:  %lu\n", SamplesOfRender(kWidth, kHeight));
     std::printf("elapsed:  %.1f ms\n", std::chrono::duration<double, std::milli>(elapsed).count());
     std::printf("black (inside) pixels: %ld of %d\n", black, kWidth * kHeight);
     std::printf("thumbnail (one character for 8 x 16 pels, denser is more inside):\n");

@@ -1,9 +1,11 @@
 // A full render through the real render thread against the bare iteration
 // over exactly the same samples, measured alternately in one run.
 //
-// The render thread keeps the normal priority here: under the idle-time
-// class any other process on the machine would take its time and the ratio
-// would measure the machine, not the renderer.
+// The bare loop is the fastest one there is: the iteration inlined, the
+// coordinates made as the render makes them (steps kept from one sample to
+// the next), nothing else. The render thread keeps the normal priority here:
+// under the idle-time class any other process on the machine would take its
+// time and the ratio would measure the machine, not the renderer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,22 +136,25 @@ struct Target {
     }
 
     // The same samples with nothing but the iteration: seven passes, the
-    // same coordinates formula.
+    // same coordinates, bit for bit.
     double bare(USHORT limit)
     {
         const auto start = Clock::now();
-        const ViewRect v = params.view;
-        const SHORT cx = params.cxBitmap, cy = params.cyBitmap;
+        benchmark::DoNotOptimize(bareSum(params.view, params.cxBitmap, params.cyBitmap, limit));
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    static unsigned long bareSum(const ViewRect& v, SHORT cx, SHORT cy, USHORT limit)
+    {
+        const double stepRe = (v.realMax - v.realMin) / cx, stepIm = (v.imagMax - v.imagMin) / cy;
         unsigned long sum = 0;
         for (int block = kFirstBlockSize; block > 0; block /= 2)
-            for (int y = 0; y < cy; y += block)
-                for (int x = 0; x < cx; x += block) {
-                    const double cRe = SampleCoordinate(v.realMin, v.realMax, cx, x);
-                    const double cIm = SampleCoordinate(v.imagMin, v.imagMax, cy, y);
-                    sum += CountIterations(cRe, cIm, limit);
-                }
-        benchmark::DoNotOptimize(sum);
-        return std::chrono::duration<double>(Clock::now() - start).count();
+            for (int y = 0; y < cy; y += block) {
+                const double cIm = stepIm * y + v.imagMin;
+                for (int x = 0; x < cx; x += block)
+                    sum += CountIterations(stepRe * x + v.realMin, cIm, limit);
+            }
+        return sum;
     }
 };
 
@@ -206,21 +211,22 @@ void BM_FullRenderVsBare(benchmark::State& state)
 }
 
 // Where a render's time goes beyond the iteration: the render's per-sample
-// work added one layer call at a time, on a thread started as the render
-// thread is (so that the critical section is kept between regions as there);
-// the same with plain stores and copies in place of the drawing calls, the
-// least that drawing the image can cost in this loop; and the drawing and
-// band copies alone, without the iteration, the memory traffic that the
-// passes need. Each step's time is reported against the bare iteration.
+// work added one part at a time, in the render thread's order (the iteration
+// outside the section, then a region that draws the sample), on a thread
+// started as the render thread is (so that the critical section is kept
+// between regions as there); the same with plain stores and copies in place
+// of the drawing calls, the least that drawing the image can cost in this
+// loop; and the drawing and band copies alone, without the iteration, the
+// memory traffic that the passes need. Each step's time is reported against
+// the bare iteration.
 namespace breakdown {
 
 enum Work : unsigned {
     kIterate = 1,  // CountIterations for each sample
-    kLock = 2,     // the critical section around each sample and band
-    kColor = 4,    // the sample's colour and GpiSetColor
-    kDraw = 8,     // GpiSetPel or the GpiBitBlt fill
-    kBands = 16,   // the band copies into the window stand-in
-    kPlain = 32,   // drawing and bands as plain stores and memcpy, no calls
+    kLock = 2,     // a region of the critical section per sample and band, and the restart tests
+    kDraw = 4,     // the sample's colour, GpiSetColor and GpiSetPel or the GpiBitBlt fill
+    kBands = 8,    // the band copies into the window stand-in
+    kPlain = 16,   // drawing and bands as plain stores and memcpy, no calls
 };
 
 struct Step {
@@ -230,40 +236,47 @@ struct Step {
 constexpr Step kSteps[] = {
     {"bare", kIterate},
     {"+lock", kIterate | kLock},
-    {"+color", kIterate | kLock | kColor},
-    {"+draw", kIterate | kLock | kColor | kDraw},
-    {"+bands", kIterate | kLock | kColor | kDraw | kBands},
-    {"plain+bands", kIterate | kLock | kColor | kDraw | kBands | kPlain},
-    {"draw_bands_alone", kLock | kColor | kDraw | kBands},
-    {"plain_draw_bands_alone", kColor | kDraw | kBands | kPlain},
+    {"+draw", kIterate | kLock | kDraw},
+    {"+bands", kIterate | kLock | kDraw | kBands},
+    {"plain+bands", kIterate | kLock | kDraw | kBands | kPlain},
+    {"draw_bands_alone", kLock | kDraw | kBands},
+    {"plain_draw_bands_alone", kDraw | kBands | kPlain},
 };
 constexpr int kStepCount = int(std::size(kSteps));
+
+void plainFill(std::uint32_t* p, std::size_t stride, int width, int rows, std::uint32_t rgb)
+{
+    for (; rows > 0; --rows, p += stride)
+        for (int i = 0; i < width; ++i)
+            p[i] = rgb;
+}
 
 template <unsigned W>
 double run(RenderParams& p, const pm::gpi::Surface& bitmap, const pm::gpi::Surface& window)
 {
     const auto start = Clock::now();
     const ViewRect v = p.view;
+    const double stepRe = (v.realMax - v.realMin) / p.cxBitmap, stepIm = (v.imagMax - v.imagMin) / p.cyBitmap;
     unsigned long sum = 0;
     for (int block = kFirstBlockSize; block > 0; block /= 2)
         for (int y = 0; y < p.cyBitmap; y += block) {
+            const double cIm = stepIm * y + v.imagMin;
             for (int x = 0; x < p.cxBitmap; x += block) {
-                if (W & kLock)
-                    DosEnterCritSec();
                 USHORT count;
-                if (W & kIterate) {
-                    const double cRe = SampleCoordinate(v.realMin, v.realMax, p.cxBitmap, x);
-                    const double cIm = SampleCoordinate(v.imagMin, v.imagMax, p.cyBitmap, y);
-                    count = CountIterations(cRe, cIm, p.maxIterations);
-                } else {
+                if (W & kIterate)
+                    count = CountIterations(stepRe * x + v.realMin, cIm, p.maxIterations);
+                else
                     count = USHORT((x ^ y) & 511);
-                }
                 sum += count;
+                if (W & kLock) {
+                    DosEnterCritSec();
+                    if (p.restartRequested)
+                        sum += 1;
+                }
                 const LONG color = SampleColor(count, p.maxIterations, p.colors.colorCount);
-                if ((W & kColor) && !(W & kPlain))
-                    GpiSetColor(p.hpsMemory, color);
                 const int x1 = std::min(x + block, int{p.cxBitmap}), y1 = std::min(y + block, int{p.cyBitmap});
                 if ((W & kDraw) && !(W & kPlain)) {
+                    GpiSetColor(p.hpsMemory, color);
                     POINTL points[2] = {{x, y}, {x1, y1}};
                     if (block <= 1)
                         GpiSetPel(p.hpsMemory, points);
@@ -276,11 +289,13 @@ double run(RenderParams& p, const pm::gpi::Surface& bitmap, const pm::gpi::Surfa
                     if (block <= 1)
                         *at = std::uint32_t(color);
                     else
-                        pm::gpi::detail::fillBlock(at, std::size_t(bitmap.cx), std::size_t(x1 - x), std::size_t(y1 - y),
-                                                   std::uint32_t(color));
+                        plainFill(at, std::size_t(bitmap.cx), x1 - x, y1 - y, std::uint32_t(color));
                 }
-                if (W & kLock)
+                if (W & kLock) {
                     DosExitCritSec();
+                    if (p.restartRequested)
+                        sum += 1;
+                }
             }
             const int top = std::min(int{p.cyClient}, y + block);
             if ((W & kBands) && !(W & kPlain)) {
@@ -331,10 +346,10 @@ void BM_SampleWorkBreakdown(benchmark::State& state)
     // The target's own render thread sleeps meanwhile; this thread draws
     // into the same bitmap and window stand-in.
     GpiCreateLogColorTable(t.params.hpsMemory, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
-    const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(t.params.hpsMemory);
+    const pm::gpi::Surface& bitmap = *pm::gpi::surfaceOf(t.params.hpsMemory);
     alignas(16) static char stack[8192];
     for (auto _ : state) {
-        breakdown::Job job{&t.params, bitmap, &t.window, 9, {}, 1};
+        breakdown::Job job{&t.params, &bitmap, &t.window, 9, {}, 1};
         _beginthread(breakdown::Thread, stack, sizeof stack, &job);
         DosSemWait(&job.semDone, SEM_INDEFINITE_WAIT);
         const double bare = median(job.times[0]);
@@ -348,18 +363,28 @@ void BM_SampleWorkBreakdown(benchmark::State& state)
 BENCHMARK(BM_SampleWorkBreakdown)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({640, 400, 65535})
-    ->Iterations(4)
+    ->Args({3840, 2160, 65535})
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({640, 400, 500})
-    ->Iterations(40)
+    ->Args({3840, 2160, 5000})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({3840, 2160, 500})
+    ->Iterations(6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
     ->Args({1920, 1080, 65535})
     ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({1920, 1080, 5000})
+    ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Last, so that its ratio is the last line printed.

@@ -42,6 +42,10 @@
 #include "render/params.h"
 #include "render/thread.h"
 
+namespace {
+double SampleCoordinate(double min, double max, SHORT size, int index) { return ((max - min) / size) * index + min; }
+}  // namespace
+
 extern char** environ;
 
 namespace {

@@ -50,7 +50,7 @@ LONG GpiCharStringAt(HPS hps, PPOINTL start, LONG count, PCH chars)
     if (!pm::host::measureText(chars, count, &extent))
         return GPI_ERROR;
     Surface& s = *ps->surface;
-    const std::uint32_t foreground = ps->rgb;
+    const std::uint32_t foreground = ps->rgbNow();
     const LONG mix = ps->backMix;
 
     if (s.observer != nullptr)

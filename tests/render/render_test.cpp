@@ -206,14 +206,17 @@ TEST(Render, ColourModeChangesTakeEffectWithTheNextRender)
 }
 
 // Every sample reads the bounds and the limit of its moment: changed early
-// in a render (without a restart), they give the whole last pass.
+// in a render (without a restart), they give the whole last pass. The first
+// view lies inside the period-three bulb, where every sample iterates to the
+// limit: the first six passes take seconds, so the change comes early
+// however the machine schedules this thread.
 TEST(Render, EverySampleReadsTheCurrentValues)
 {
+    constexpr ViewRect kBulb = {-0.13, -0.11, 0.73, 0.75};
     constexpr ViewRect kLater = {-0.9, -0.6, 0.1, 0.3};
-    Rig r({320, 200, 320, 200, 0}, kInitialView, 256, 2000);
+    Rig r({320, 200, 320, 200, 0}, kBulb, 256, 65535);
     r.start();
-    ASSERT_TRUE(r.waitForSamples(20));
-    DosEnterCritSec();
+    ASSERT_TRUE(r.holdAfterSamples(20));
     EXPECT_LT(r.samplesOfLatestRender(), rig::samplesOfFullRender(320, 200) - 320 * 200);
     r.params().view = kLater;
     r.params().maxIterations = 700;

@@ -14,6 +14,7 @@
 #include "render/colors.h"
 #include "render/iterate.h"
 #include "render/thread.h"
+#include "tests/support/render_counters.h"
 
 namespace rig {
 namespace {
@@ -236,6 +237,20 @@ bool Rig::waitForSamples(unsigned long count)
         std::this_thread::yield();
     }
     return true;
+}
+
+bool Rig::holdAfterSamples(unsigned long count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        DosEnterCritSec();
+        if (renders() != 0 && samplesOfLatestRender() >= count)
+            return true;
+        DosExitCritSec();
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
 }
 
 Pixels Rig::bitmap()

@@ -70,6 +70,9 @@ public:
     unsigned long samplesOfLatestRender();
     // Blocks until the current render has drawn at least `count` samples.
     bool waitForSamples(unsigned long count);
+    // The same, and returns holding the critical section from the check on,
+    // so that the render has not gone on meanwhile; true once it holds it.
+    bool holdAfterSamples(unsigned long count);
 
     // Copies, taken under the lock (the observer's for the window).
     Pixels bitmap();

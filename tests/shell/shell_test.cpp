@@ -20,6 +20,7 @@
 #include "pm/layer.h"
 #include "pm/process.h"
 #include "render/thread.h"
+#include "tests/support/render_counters.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "tests/shell/viewer.h"

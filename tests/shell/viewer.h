@@ -21,6 +21,7 @@
 #include "host/host.h"
 #include "pm/process.h"
 #include "render/thread.h"
+#include "tests/support/render_counters.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "win/window.h"

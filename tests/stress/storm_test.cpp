@@ -17,6 +17,8 @@
 #include "render/colors.h"
 #include "render/iterate.h"
 #include "render/thread.h"
+#include "tests/support/render_counters.h"
+#include "tests/support/sample.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "win/window.h"
