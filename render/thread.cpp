@@ -130,8 +130,10 @@ private:
 // the parameters read in the last region. A sample is drawn in its region
 // only if they are still those of the moment; otherwise it is computed again
 // from the new ones.
+// Flattened: link-time optimisation brings the common cases of the lock's
+// and the drawing calls into the loop.
 template <bool Pels>
-bool RenderRow(RenderParams& p, Sampler& s, HPS hpsMemory, int cx, int y, int block, int top)
+[[gnu::flatten]] bool RenderRow(RenderParams& p, Sampler& s, HPS hpsMemory, int cx, int y, int block, int top)
 {
     for (int x = 0; x < cx;) {
         const USHORT limit = s.limit;

@@ -254,18 +254,8 @@ void exitMain(Holder& t)
     holders.unlock();
 }
 
-}  // namespace
-
-USHORT DosEnterCritSec(void)
+[[gnu::noinline]] USHORT enterSlowly()
 {
-    if (fast == 1) {
-        const std::uint64_t w = word.value.load(std::memory_order_acquire);
-        if (countOf(w) == 0) [[likely]] {
-            fast = 2;
-            regionSeq = seqOf(w);
-            return NO_ERROR;
-        }
-    }
     Holder& t = take();
     if (t.depth != 0) {
         ++t.depth;
@@ -288,12 +278,8 @@ USHORT DosEnterCritSec(void)
     return put(t, NO_ERROR);
 }
 
-USHORT DosExitCritSec(void)
+[[gnu::noinline]] USHORT exitSlowly()
 {
-    if (fast == 2 && countOf(word.value.load(std::memory_order_acquire)) == 0) [[likely]] {
-        fast = 1;
-        return NO_ERROR;
-    }
     Holder& t = take();
     if (t.depth == 0)
         return put(t, ERROR_NOT_LOCKED);
@@ -310,6 +296,30 @@ USHORT DosExitCritSec(void)
     if (countOf(word.value.load(std::memory_order_acquire)) != 0)
         release(t);
     return put(t, NO_ERROR);
+}
+
+}  // namespace
+
+USHORT DosEnterCritSec(void)
+{
+    if (fast == 1) {
+        const std::uint64_t w = word.value.load(std::memory_order_acquire);
+        if (countOf(w) == 0) [[likely]] {
+            fast = 2;
+            regionSeq = seqOf(w);
+            return NO_ERROR;
+        }
+    }
+    return enterSlowly();
+}
+
+USHORT DosExitCritSec(void)
+{
+    if (fast == 2 && countOf(word.value.load(std::memory_order_acquire)) == 0) [[likely]] {
+        fast = 1;
+        return NO_ERROR;
+    }
+    return exitSlowly();
 }
 
 namespace pm::dos {

@@ -218,6 +218,15 @@ Span spanOf(const POINTL& lowerLeft, const POINTL& upperRight)
     return {lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y};
 }
 
+// A block inside a bitmap: out of line, so that GpiBitBlt's test stays small
+// enough to be inlined.
+[[gnu::noinline]] void fillPlainly(const detail::PsCore& ps, LONG x0, LONG y0, LONG x1, LONG y1)
+{
+    const std::size_t stride = std::size_t(ps.plainCx);
+    fillBlock(ps.plainBits + std::size_t(y0) * stride + std::size_t(x0), stride, std::size_t(x1 - x0),
+              std::size_t(y1 - y0), ps.rgbNow());
+}
+
 [[gnu::noinline]] LONG setPelSlowly(HPS hps, PPOINTL point)
 {
     const PresentationSpace* ps = lookup<PresentationSpace>(hps);
@@ -323,9 +332,7 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG ro
         // empty: nothing to clip.
         if (ps != nullptr && ULONG(x0) < ULONG(x1) && ULONG(x1) <= ULONG(ps->plainCx) && ULONG(y0) < ULONG(y1) &&
             ULONG(y1) <= ULONG(ps->plainCy)) [[likely]] {
-            const std::size_t stride = std::size_t(ps->plainCx);
-            fillBlock(ps->plainBits + std::size_t(y0) * stride + std::size_t(x0), stride, std::size_t(x1 - x0),
-                      std::size_t(y1 - y0), ps->rgbNow());
+            fillPlainly(*ps, x0, y0, x1, y1);
             return GPI_OK;
         }
     }

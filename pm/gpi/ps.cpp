@@ -87,7 +87,7 @@ BOOL GpiDestroyPS(HPS hps)
 
 namespace {
 
-BOOL setColorSlowly(HPS hps, LONG color)
+[[gnu::noinline]] BOOL setColorSlowly(HPS hps, LONG color)
 {
     PresentationSpace* ps = lookup<PresentationSpace>(hps);
     if (ps == nullptr)
