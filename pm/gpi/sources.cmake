@@ -5,4 +5,5 @@ target_sources(pm PRIVATE
     gpi/bitmap.cpp
     gpi/draw.cpp
     gpi/text.cpp
+    gpi/window.cpp
 )

@@ -178,7 +178,7 @@ void ClientWidget::syncSize()
     const LONG cy = std::lround(height() * ratio);
     const LONG oldCx = surface_->cx();
     const LONG oldCy = surface_->cy();
-    if (cx == oldCx && cy == oldCy && ratio == surface_->shown().devicePixelRatio())
+    if (cx == oldCx && cy == oldCy && ratio == surface_->ratio())
         return;
     surface_->resize(cx, cy, ratio);
     if (pm::layer::tracing()) {
@@ -214,15 +214,15 @@ POINTL ClientWidget::toPels(const QPointF& local) const
     return POINTL{x, cy - 1 - y};
 }
 
-void ClientWidget::paintEvent(QPaintEvent*)
+void ClientWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (surface_ == nullptr || surface_->shown().isNull()) {
+    if (surface_ == nullptr) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    painter.drawImage(QPointF(0, 0), surface_->shown());
-    if (devicePixelRatioF() != surface_->shown().devicePixelRatio()) {
+    surface_->paint(painter, event->rect());
+    if (devicePixelRatioF() != surface_->ratio()) {
         // Moved to a screen of another scale: one pel is still one device pixel.
         QTimer::singleShot(0, this, [this] { syncSize(); });
     }

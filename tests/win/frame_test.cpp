@@ -123,6 +123,22 @@ protected:
         }
     }
     QPoint inWindow(int x, int y) const { return widget->mapTo(window, QPoint(x, y)); }
+    // What the client shows at pel (x, y), lower-left origin, as the widget
+    // paints it.
+    std::uint32_t shown(LONG x, LONG y) const
+    {
+        return widget->grab().toImage().pixel(int(x), int(cy() - 1 - y)) & 0x00FFFFFFu;
+    }
+    // A presentation space on the client's window device context, in RGB
+    // mode or with the default colour table.
+    HPS windowPS(bool rgb) const
+    {
+        SIZEL size{0, 0};
+        const HPS hps = GpiCreatePS(hab, WinOpenWindowDC(client), &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+        if (rgb)
+            GpiCreateLogColorTable(hps, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
+        return hps;
+    }
     LONG cy() const { return widget->surface()->cy(); }
     LONG cx() const { return widget->surface()->cx(); }
 
@@ -366,42 +382,39 @@ TEST_F(Frame, EveryKeyPressAndReleaseIsACharMessage)
 TEST_F(Frame, ManyChangesMakeOnePresentation)
 {
     create();
+    const HPS hps = windowPS(true);
     pm::host::WindowSurface* s = widget->surface();
     // Let any presentation of the first paint go by.
     QTest::qWait(100);
     const int before = s->presentations();
-    // A render thread copies band after band while the main thread is busy.
-    std::thread bands([s] {
+    // A render thread fills band after band while the main thread is busy.
+    const LONG height = cy(), width = cx();
+    std::thread bands([=] {
         for (LONG band = 0; band < 200; ++band) {
-            s->lock();
-            pm::gpi::Surface* surface = s->surface();
-            const LONG y = band % surface->cy;
-            for (LONG x = 0; x < surface->cx; ++x)
-                surface->bits[y * surface->cx + x] = 0x00102030u + static_cast<std::uint32_t>(band);
-            s->changed(RECTL{0, y, surface->cx, y + 1});
-            s->unlock();
+            const LONG y = band % height;
+            GpiSetColor(hps, 0x00102030 + band);
+            POINTL points[2] = {{0, y}, {width, y + 1}};
+            GpiBitBlt(hps, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
         }
     });
     bands.join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return s->presentations() > before; }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(s->presentations(), before + 1);
-    // What is shown is the surface, top row first.
-    const QImage shown = s->shown();
-    pm::gpi::Surface* surface = s->surface();
-    for (LONG y : {LONG(0), LONG(57), LONG(199 % surface->cy)})
-        EXPECT_EQ(shown.pixel(5, surface->cy - 1 - y) & 0xFFFFFFu, surface->bits[y * surface->cx + 5]) << y;
-    // And it reaches the screen.
-    const QImage onScreen = widget->grab().toImage();
-    EXPECT_EQ(onScreen.pixel(5, surface->cy - 1 - 57) & 0xFFFFFFu, surface->bits[57 * surface->cx + 5]);
+    // What reaches the screen is each row's last band.
+    for (LONG y : {LONG(0), LONG(57), LONG(199 % height)}) {
+        LONG last = y;
+        while (last + height < 200)
+            last += height;
+        EXPECT_EQ(shown(5, y), 0x00102030u + std::uint32_t(last)) << y;
+    }
+    GpiDestroyPS(hps);
 }
 
 TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
 {
     create();
-    const HDC hdc = WinOpenWindowDC(client);
-    SIZEL size{0, 0};
-    const HPS hps = GpiCreatePS(hab, hdc, &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    const HPS hps = windowPS(false);
     pm::host::WindowSurface* s = widget->surface();
     const int before = s->presentations();
     constexpr int kBands = 500;
@@ -426,8 +439,8 @@ TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
     }
     render.join();
     // The last presentation comes within a frame.
-    const std::uint32_t blue = s->surface()->bits[0];
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (s->shown().pixel(0, height - 1) & 0xFFFFFFu) == blue; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->presentations() > before; }, 5000));
+    EXPECT_EQ(shown(0, 0), 0x000000FFu);
     const int presented = s->presentations() - before;
     EXPECT_GE(presented, 1);
     EXPECT_LT(presented, kBands);
@@ -437,23 +450,20 @@ TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
 TEST_F(Frame, ResizeKeepsPixelsFromTheLowerLeftAndWhitensTheRest)
 {
     create();
-    pm::host::WindowSurface* s = widget->surface();
-    {
-        s->lock();
-        pm::gpi::Surface* surface = s->surface();
-        std::fill(surface->bits, surface->bits + surface->cx * surface->cy, 0x00123456u);
-        s->unlock();
-    }
+    const HPS hps = windowPS(true);
+    GpiSetColor(hps, 0x00123456);
+    POINTL all[2] = {{0, 0}, {cx(), cy()}};
+    GpiBitBlt(hps, NULLHANDLE, 2, all, ROP_PATCOPY, BBO_OR);
     const LONG oldCx = cx();
     const LONG oldCy = cy();
     window->resize(window->width() + 10, window->height() + 10);
     settle();
     ASSERT_EQ(cx(), oldCx + 10);
-    pm::gpi::Surface* surface = s->surface();
-    EXPECT_EQ(surface->bits[0], 0x00123456u);
-    EXPECT_EQ(surface->bits[(oldCy - 1) * surface->cx + oldCx - 1], 0x00123456u);
-    EXPECT_EQ(surface->bits[(oldCy - 1) * surface->cx + oldCx], 0x00FFFFFFu);
-    EXPECT_EQ(surface->bits[oldCy * surface->cx], 0x00FFFFFFu);
+    EXPECT_EQ(shown(0, 0), 0x00123456u);
+    EXPECT_EQ(shown(oldCx - 1, oldCy - 1), 0x00123456u);
+    EXPECT_EQ(shown(oldCx, oldCy - 1), 0x00FFFFFFu);
+    EXPECT_EQ(shown(0, oldCy), 0x00FFFFFFu);
+    GpiDestroyPS(hps);
 }
 
 TEST_F(Frame, WindowDeviceContextDrawsOnTheClient)
@@ -469,14 +479,13 @@ TEST_F(Frame, WindowDeviceContextDrawsOnTheClient)
     GpiErase(hps);
     RECTL r{2, 3, 6, 5};
     EXPECT_TRUE(WinInvertRect(hps, &r));
-    pm::gpi::Surface* surface = widget->surface()->surface();
-    const std::uint32_t erased = surface->bits[0];
-    EXPECT_EQ(surface->bits[3 * surface->cx + 2], erased ^ 0x00FFFFFFu);
-    EXPECT_EQ(surface->bits[4 * surface->cx + 5], erased ^ 0x00FFFFFFu);
-    EXPECT_EQ(surface->bits[5 * surface->cx + 5], erased);
-    EXPECT_EQ(surface->bits[4 * surface->cx + 6], erased);
+    const std::uint32_t erased = shown(0, 0);
+    EXPECT_EQ(shown(2, 3), erased ^ 0x00FFFFFFu);
+    EXPECT_EQ(shown(5, 4), erased ^ 0x00FFFFFFu);
+    EXPECT_EQ(shown(5, 5), erased);
+    EXPECT_EQ(shown(6, 4), erased);
     EXPECT_TRUE(WinInvertRect(hps, &r));
-    EXPECT_EQ(surface->bits[3 * surface->cx + 2], erased);
+    EXPECT_EQ(shown(2, 3), erased);
     GpiDestroyPS(hps);
 }
 
