@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -271,12 +272,6 @@ void setUp(Headless& h, SHORT cx, SHORT cy, USHORT limit)
     h.params.cyStatusLine = 16;
 }
 
-struct LockFigures {
-    double longestWait = 0;    // seconds
-    double longestSample = 0;  // seconds
-    long entries = 0;
-};
-
 // The slowest points of the view by their counts, each timed alone.
 double longestSample(SHORT cx, SHORT cy, USHORT limit)
 {
@@ -309,52 +304,150 @@ double longestSample(SHORT cx, SHORT cy, USHORT limit)
     return longest;
 }
 
-LockFigures lockWhileRendering(SHORT cx, SHORT cy, USHORT limit)
+// Processors for the main thread and for the render thread (and the busy
+// loop that takes the render thread's processor away), from those this
+// process may use.
+int mainCpu = -1, renderCpu = -1;
+
+void pinTo(int cpu)
 {
-    static Headless h;
-    static bool ready = false;
-    if (!ready) {
-        setUp(h, cx, cy, limit);
-        DosSemSet(&h.params.semBusy);
-        DosSemClear(&h.params.semStart);
-        const int tid = _beginthread(RenderThread, renderStack, sizeof renderStack, &h.params);
-        DosSetPrty(PRTYS_THREAD, PRTYC_IDLETIME, 0, static_cast<USHORT>(tid));
-        ready = true;
-    } else {
-        DosEnterCritSec();
-        h.params.maxIterations = limit;
-        h.params.restartRequested = 1;
-        DosSemClear(&h.params.semStart);
-        DosExitCritSec();
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
+void PinnedRenderThread(void* params)
+{
+    pinTo(renderCpu);
+    RenderThread(params);
+}
+
+// A loop of the regular class on the render thread's processor, as any busy
+// program on the machine would be.
+std::atomic<bool> busy{false}, busyEnds{false};
+void BusyLoop()
+{
+    pinTo(renderCpu);
+    while (!busyEnds.load(std::memory_order_relaxed)) {
+        while (busy.load(std::memory_order_relaxed)) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    LockFigures f;
-    const int target = completions.load() + 1;
+}
+
+struct Waits {
+    std::vector<double> seconds;
+    void add(const Waits& o) { seconds.insert(seconds.end(), o.seconds.begin(), o.seconds.end()); }
+    double quantile(double q) const
+    {
+        if (seconds.empty())
+            return 0;
+        std::vector<double> v = seconds;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
+    }
+};
+
+Headless lockTarget;
+
+void requestRender(USHORT limit)
+{
+    DosEnterCritSec();
+    lockTarget.params.maxIterations = limit;
+    lockTarget.params.restartRequested = 1;
+    DosSemClear(&lockTarget.params.semStart);
+    DosExitCritSec();
+}
+
+// The main thread's waits to enter the critical section for `span`, a render
+// always under way (a new one is asked for when one completes). Its own work
+// between two entries: its messages, and a pause.
+Waits waitsDuring(Seconds span, USHORT limit)
+{
+    Waits w;
     QMSG qmsg;
-    while (completions.load() < target) {
+    int seen = completions.load();
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(span);
+    while (Clock::now() < end) {
         const auto t0 = Clock::now();
         DosEnterCritSec();
         const auto t1 = Clock::now();
         DosExitCritSec();
-        f.longestWait = std::max(f.longestWait, Seconds(t1 - t0).count());
-        ++f.entries;
-        // The main thread's own work between its entries: its messages.
+        w.seconds.push_back(Seconds(t1 - t0).count());
         // A message of our own marks the end of what is queued.
-        WinPostMsg(h.hwnd, kSentinel, nullptr, nullptr);
-        while (WinGetMsg(h.hab, &qmsg, NULLHANDLE, 0, 0) && qmsg.msg != kSentinel)
-            WinDispatchMsg(h.hab, &qmsg);
+        WinPostMsg(lockTarget.hwnd, kSentinel, nullptr, nullptr);
+        while (WinGetMsg(lockTarget.hab, &qmsg, NULLHANDLE, 0, 0) && qmsg.msg != kSentinel)
+            WinDispatchMsg(lockTarget.hab, &qmsg);
+        if (completions.load() != seen) {
+            seen = completions.load();
+            requestRender(limit);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    f.longestSample = longestSample(cx, cy, limit);
-    return f;
+    return w;
+}
+
+void lockUnderLoad(SHORT cx, SHORT cy)
+{
+    std::thread loop(BusyLoop);
+    pinTo(mainCpu);
+    setUp(lockTarget, cx, cy, 500);
+    DosSemSet(&lockTarget.params.semBusy);
+    DosSemClear(&lockTarget.params.semStart);
+    const int tid = _beginthread(PinnedRenderThread, renderStack, sizeof renderStack, &lockTarget.params);
+    DosSetPrty(PRTYS_THREAD, PRTYC_IDLETIME, 0, static_cast<USHORT>(tid));
+    std::printf("the main thread on processor %d, the render thread (idle-time class) on %d\n", mainCpu, renderCpu);
+    for (USHORT limit : {USHORT(500), USHORT(65535)}) {
+        requestRender(limit);
+        Waits quiet, loaded;
+        // Alternating, so that the machine's own load falls on both alike.
+        for (int round = 0; round < 4; ++round) {
+            busy = false;
+            quiet.add(waitsDuring(Seconds{1.0}, limit));
+            busy = true;
+            loaded.add(waitsDuring(Seconds{1.0}, limit));
+        }
+        busy = false;
+        for (const auto& [name, w] : {std::pair{"unloaded", &quiet}, std::pair{"a busy loop on its processor", &loaded}})
+            std::printf("limit %u, %s: the main thread's wait for the lock over %zu entries: longest %.1f us, "
+                        "99.9th percentile %.1f us, 99th %.1f us, median %.2f us\n",
+                        limit, name, w->seconds.size(), w->quantile(1.0) * 1e6, w->quantile(0.999) * 1e6,
+                        w->quantile(0.99) * 1e6, w->quantile(0.5) * 1e6);
+        std::printf("limit %u: longest single sample %.1f us\n", limit, longestSample(cx, cy, limit) * 1e6);
+    }
+    busyEnds = true;
+    loop.join();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // "lock": only the lock's part.
+    const bool lockOnly = argc > 1 && std::strcmp(argv[1], "lock") == 0;
+    const int rounds = argc > 1 && !lockOnly ? std::max(1, std::atoi(argv[1])) : 5;
     // This process's own part needs no display.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ::sched_getaffinity(0, sizeof allowed, &allowed);
+        std::vector<int> cpus;
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &allowed))
+                cpus.push_back(i);
+        if (cpus.size() >= 2) {
+            mainCpu = cpus[cpus.size() - 2];
+            renderCpu = cpus.back();
+        }
+    }
+    if (lockOnly) {
+        lockUnderLoad(kScreenCx, 1000);
+        return 0;
+    }
 
     // The X server, with no window manager: then the frame's title bar is
     // measured the same way on both platforms, and both bitmaps agree.
@@ -423,13 +516,7 @@ int main(int argc, char** argv)
     ::rmdir(dir);
 
     // The lock, measured in this process on the same view.
-    const SHORT cx = kScreenCx, cy = 1000;
-    for (USHORT limit : {USHORT(500), USHORT(20000)}) {
-        const LockFigures f = lockWhileRendering(cx, cy, limit);
-        std::printf("limit %u: longest wait for the lock %.1f us over %ld entries, longest sample %.1f us, "
-                    "wait / sample: %.2f\n",
-                    limit, f.longestWait * 1e6, f.entries, f.longestSample * 1e6, f.longestWait / f.longestSample);
-    }
+    lockUnderLoad(kScreenCx, 1000);
 
     std::printf("peak resident memory of the viewer on a %dx%d screen: %.1f MB\n", kScreenCx, kScreenCy,
                 peakKb / 1024.0);
