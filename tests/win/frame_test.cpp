@@ -489,6 +489,30 @@ TEST_F(Frame, WindowDeviceContextDrawsOnTheClient)
     GpiDestroyPS(hps);
 }
 
+// What reaches the host is opaque: a compositor that uses the alpha byte
+// (Wayland's do) must see an opaque image, whatever the layer's pixels hold
+// in their top byte.
+TEST_F(Frame, PresentedImageIsOpaque)
+{
+    create();
+    const HPS hps = windowPS(true);
+    GpiErase(hps);
+    GpiSetColor(hps, 0x000000);
+    POINTL points[2] = {{0, 0}, {cx() / 2, cy() / 2}};
+    GpiBitBlt(hps, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
+    RECTL band{1, 1, cx() / 3, cy() / 3};
+    WinInvertRect(hps, &band);
+    QImage onto(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    onto.fill(Qt::transparent);
+    widget->render(&onto);
+    long seeThrough = 0;
+    for (int y = 0; y < onto.height(); ++y)
+        for (int x = 0; x < onto.width(); ++x)
+            seeThrough += qAlpha(onto.pixel(x, y)) != 255;
+    EXPECT_EQ(seeThrough, 0);
+    GpiDestroyPS(hps);
+}
+
 // Message boxes ----------------------------------------------------------
 
 TEST_F(Frame, MessageBoxKeepsTheLoopGoingUntilItIsDismissed)
