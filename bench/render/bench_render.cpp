@@ -26,6 +26,7 @@
 #include "pm/gpi.h"
 #include "pm/gpi/ps.h"
 #include "pm/gpi/surface.h"
+#include "pm/gpi/window.h"
 #include "pm/process.h"
 #include "pm/win.h"
 #include "render/colors.h"
@@ -63,22 +64,29 @@ HAB anchor()
 }
 
 // A headless bitmap of the given size with a window-sized stand-in surface,
-// and a render thread of its own waiting for requests.
+// and a render thread of its own waiting for requests. The stand-in is a
+// plain surface that band copies copy into, or (`asWindow`) a window's
+// pixels as the layer keeps them for a real window, nobody presenting them.
 struct Target {
     RenderParams params{};
     std::vector<std::uint32_t> windowBits;
     pm::gpi::Surface window{};
+    std::unique_ptr<pm::gpi::WindowPixels> pixels;
     HDC hdcWindow = 0, hdcMemory = 0;
     HBITMAP hbm = 0;
     alignas(16) char stack[8192];
 
-    Target(SHORT cx, SHORT cy)
+    Target(SHORT cx, SHORT cy, bool asWindow = false)
     {
         const HAB hab = anchor();
         windowBits.assign(std::size_t(cx) * std::size_t(cy), 0);
         window = {windowBits.data(), cx, cy, nullptr};
         SIZEL page{0, 0};
-        hdcWindow = pm::gpi::openSurfaceDC(&window);
+        if (asWindow) {
+            pixels = std::make_unique<pm::gpi::WindowPixels>(nullptr);
+            pixels->resize(cx, cy);
+        }
+        hdcWindow = pm::gpi::openSurfaceDC(asWindow ? pixels->surface() : &window);
         hdcMemory = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
         params.hpsWindow = GpiCreatePS(hab, hdcWindow, &page, kPsOptions);
         params.hpsMemory = GpiCreatePS(hab, hdcMemory, &page, kPsOptions);
@@ -158,13 +166,13 @@ struct Target {
     }
 };
 
-std::map<std::pair<int, int>, std::unique_ptr<Target>> targets;
+std::map<std::tuple<int, int, bool>, std::unique_ptr<Target>> targets;
 
-Target& target(SHORT cx, SHORT cy)
+Target& target(SHORT cx, SHORT cy, bool asWindow = false)
 {
-    auto& t = targets[{cx, cy}];
+    auto& t = targets[{cx, cy, asWindow}];
     if (!t)
-        t = std::make_unique<Target>(cx, cy);
+        t = std::make_unique<Target>(cx, cy, asWindow);
     return *t;
 }
 
@@ -175,16 +183,20 @@ double median(std::vector<double> values)
     return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Ratios measured, by (width, height, limit), in the order run.
-std::vector<std::tuple<int, int, int, double>> ratios;
+// Ratios measured, by (width, height, limit, into a window's pixels), in the
+// order run.
+std::vector<std::tuple<int, int, int, bool, double>> ratios;
 
 // Each iteration times one render and one bare pass, their order swapped
 // from one iteration to the next; the ratio is the median of the pairs'.
+// Argument 3: 1 for a render into a window's pixels (as into a real window,
+// where band copies show the bitmap's rows), 0 for one into a plain surface.
 void BM_FullRenderVsBare(benchmark::State& state)
 {
     const auto cx = SHORT(state.range(0)), cy = SHORT(state.range(1));
     const auto limit = USHORT(state.range(2));
-    Target& t = target(cx, cy);
+    const bool asWindow = state.range(3) != 0;
+    Target& t = target(cx, cy, asWindow);
     t.render(limit);  // warm up: pages touched, caches filled
     std::vector<double> full, bare, pair;
     bool renderFirst = false;
@@ -207,7 +219,7 @@ void BM_FullRenderVsBare(benchmark::State& state)
     state.counters["render_ms"] = median(full) * 1e3;
     state.counters["bare_ms"] = median(bare) * 1e3;
     state.counters["ratio"] = ratio;
-    ratios.emplace_back(cx, cy, limit, ratio);
+    ratios.emplace_back(cx, cy, limit, asWindow, ratio);
 }
 
 // Where a render's time goes beyond the iteration: the render's per-sample
@@ -362,34 +374,38 @@ void BM_SampleWorkBreakdown(benchmark::State& state)
 
 BENCHMARK(BM_SampleWorkBreakdown)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Into a window's pixels at every size and limit, the plain surface at the
+// start view's limit for comparison.
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({3840, 2160, 65535})
+    ->Args({3840, 2160, 65535, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({3840, 2160, 5000})
+    ->Args({3840, 2160, 5000, 1})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({3840, 2160, 500})
+    ->Args({3840, 2160, 500, 0})
+    ->Args({3840, 2160, 500, 1})
     ->Iterations(6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({1920, 1080, 65535})
+    ->Args({1920, 1080, 65535, 1})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({1920, 1080, 5000})
+    ->Args({1920, 1080, 5000, 1})
     ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Last, so that its ratio is the last line printed.
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({1920, 1080, 500})
+    ->Args({1920, 1080, 500, 0})
+    ->Args({1920, 1080, 500, 1})
     ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -407,9 +423,10 @@ int main(int argc, char** argv)
     WinTerminate(anchor());
     std::fflush(stdout);
     double main = -1;
-    for (const auto& [cx, cy, limit, ratio] : ratios) {
-        std::printf("%d x %d, limit %d: full render / bare iteration: %.3f\n", cx, cy, limit, ratio);
-        if (cx == 1920 && cy == 1080 && limit == 500)
+    for (const auto& [cx, cy, limit, asWindow, ratio] : ratios) {
+        std::printf("%d x %d, limit %d, %s: full render / bare iteration: %.3f\n", cx, cy, limit,
+                    asWindow ? "into a window's pixels" : "into a plain surface", ratio);
+        if (cx == 1920 && cy == 1080 && limit == 500 && asWindow)
             main = ratio;
     }
     if (main >= 0)
