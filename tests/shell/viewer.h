@@ -54,7 +54,7 @@ inline int Completions()
 inline RenderCounters Counters()
 {
     DosEnterCritSec();
-    const RenderCounters c = renderCounters;
+    const RenderCounters c = support::CountersNow();
     DosExitCritSec();
     return c;
 }

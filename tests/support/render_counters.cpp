@@ -15,6 +15,10 @@ thread_local bool started = false;
 std::atomic<bool> idleAllowed{false};
 std::atomic<unsigned short> lastClass{0};
 
+// Written atomically: with the render thread in the idle-time class the main
+// thread may read them beside its region (support::renderThreadsIdle).
+std::atomic_ref<unsigned long> Count(unsigned long& c) { return std::atomic_ref<unsigned long>(c); }
+
 struct Start {
     void (*start)(void*);
     void* arg;
@@ -63,22 +67,23 @@ USHORT __wrap__Z10DosSetPrtyttst(USHORT scope, USHORT priorityClass, SHORT delta
 LONG __wrap__Z9GpiSetPeljP6POINTL(HPS hps, PPOINTL point)
 {
     if (started)
-        ++renderCounters.samples;
+        Count(renderCounters.samples).fetch_add(1, std::memory_order_relaxed);
     return RealSetPel(hps, point);
 }
 
 LONG __wrap__Z9GpiBitBltjjiP6POINTLij(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULONG options)
 {
     if (started && source == NULLHANDLE && count == 2 && rop == ROP_PATCOPY)
-        ++renderCounters.samples;
+        Count(renderCounters.samples).fetch_add(1, std::memory_order_relaxed);
     return RealBitBlt(target, source, count, points, rop, options);
 }
 
 BOOL __wrap__Z8GpiErasej(HPS hps)
 {
     if (started) {
-        ++renderCounters.renders;
-        renderCounters.renderStartSamples = renderCounters.samples;
+        Count(renderCounters.renders).fetch_add(1, std::memory_order_relaxed);
+        Count(renderCounters.renderStartSamples).store(Count(renderCounters.samples).load(std::memory_order_relaxed),
+                                                       std::memory_order_relaxed);
     }
     return RealErase(hps);
 }
@@ -88,6 +93,13 @@ BOOL __wrap__Z8GpiErasej(HPS hps)
 namespace support {
 
 void renderThreadsIdle(bool idle) { idleAllowed = idle; }
+
+RenderCounters CountersNow()
+{
+    return RenderCounters{Count(renderCounters.renders).load(std::memory_order_relaxed),
+                          Count(renderCounters.samples).load(std::memory_order_relaxed),
+                          Count(renderCounters.renderStartSamples).load(std::memory_order_relaxed)};
+}
 unsigned short requestedClass() { return lastClass; }
 
 }  // namespace support

@@ -11,8 +11,13 @@ struct RenderCounters {
 };
 
 // Written by the render thread inside its regions of the critical section:
-// read them while holding it.
+// read them while holding it (through CountersNow when the render thread may
+// be of the idle-time class).
 extern RenderCounters renderCounters;
+
+namespace support {
+RenderCounters CountersNow();
+}  // namespace support
 
 namespace support {
 
