@@ -124,6 +124,11 @@ private:
     bool stepsReady_ = false;
 };
 
+// Out of line, measured: inlined into the loop below, the iteration's own
+// loop gets registers moved on its critical path and runs a few per cent
+// slower at high limits than the call costs at low ones.
+[[gnu::noinline]] USHORT Iterate(double cRe, double cIm, USHORT limit) { return CountIterations(cRe, cIm, limit); }
+
 // The samples of one row of blocks from left to right; false once a restart
 // is requested. The last pass (block size 1) sets pels and the others fill
 // blocks; which of the two is decided once for the row. The sampler holds
@@ -137,7 +142,7 @@ template <bool Pels>
 {
     for (int x = 0; x < cx;) {
         const USHORT limit = s.limit;
-        const USHORT count = CountIterations(s.re(x), s.im(), limit);
+        const USHORT count = Iterate(s.re(x), s.im(), limit);
         const LONG color = SampleColor(count, limit, s.colorCount);
         DosEnterCritSec();
         if (p.restartRequested) [[unlikely]] {

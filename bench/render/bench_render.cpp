@@ -144,15 +144,27 @@ struct Target {
     }
 
     // The same samples with nothing but the iteration: seven passes, the
-    // same coordinates, bit for bit.
+    // same coordinates, bit for bit. Two loops, the faster of which counts:
+    // one with the iteration inlined, one calling it as the render thread
+    // does (the compiler gives the iteration's own loop better registers
+    // there, which at high limits outweighs the call).
     double bare(USHORT limit)
     {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(bareSum(params.view, params.cxBitmap, params.cyBitmap, limit));
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(bareSum<false>(params.view, params.cxBitmap, params.cyBitmap, limit));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(bareSum<true>(params.view, params.cxBitmap, params.cyBitmap, limit));
+        const auto t2 = Clock::now();
+        return std::min(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
     }
 
-    static unsigned long bareSum(const ViewRect& v, SHORT cx, SHORT cy, USHORT limit)
+    [[gnu::noinline]] static USHORT Iterate(double cRe, double cIm, USHORT limit)
+    {
+        return CountIterations(cRe, cIm, limit);
+    }
+
+    template <bool Call>
+    [[gnu::noinline]] static unsigned long bareSum(const ViewRect& v, SHORT cx, SHORT cy, USHORT limit)
     {
         const double stepRe = (v.realMax - v.realMin) / cx, stepIm = (v.imagMax - v.imagMin) / cy;
         unsigned long sum = 0;
@@ -160,7 +172,8 @@ struct Target {
             for (int y = 0; y < cy; y += block) {
                 const double cIm = stepIm * y + v.imagMin;
                 for (int x = 0; x < cx; x += block)
-                    sum += CountIterations(stepRe * x + v.realMin, cIm, limit);
+                    sum += Call ? Iterate(stepRe * x + v.realMin, cIm, limit)
+                                : CountIterations(stepRe * x + v.realMin, cIm, limit);
             }
         return sum;
     }

@@ -143,14 +143,16 @@ void fill(Surface& s, Span r, std::uint32_t rgb)
 }
 
 // `asWindow`: a window's rectangle inversion, which its observer may keep as
-// an overlay; otherwise (the raster operation) the pixels are inverted.
+// an overlay (given the rectangle as asked, so that the same rectangle
+// inverted again after a resize still takes it away); otherwise (the raster
+// operation) the pixels are inverted.
 void invert(Surface& s, Span r, bool asWindow)
 {
     SurfaceLock hold(&s);
+    if (asWindow && s.observer != nullptr && !r.empty() && s.observer->invert(toRect(r)))
+        return;
     r = clipToSurface(r, s);
     if (r.empty() || s.bits == nullptr)
-        return;
-    if (asWindow && s.observer != nullptr && s.observer->invert(toRect(r)))
         return;
     prepare(s, r);
     for (std::int64_t y = r.y0; y < r.y1; ++y)

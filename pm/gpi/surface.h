@@ -43,8 +43,8 @@ public:
         (void)rgb;
         return false;
     }
-    // With the lock held: inverts `rect` (as WinInvertRect does) and reports
-    // it; false leaves that to the caller.
+    // With the lock held: inverts `rect` (as WinInvertRect does; not
+    // clipped, but not empty) and reports it; false leaves that to the caller.
     virtual bool invert(const RECTL& rect)
     {
         (void)rect;

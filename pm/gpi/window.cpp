@@ -214,16 +214,24 @@ bool WindowPixels::invert(const RECTL& rect)
         overlay_.push_back(rect);
     if (overlay_.size() > kMaxOverlay) {
         // Never undone: it becomes part of the pixels.
-        const RECTL oldest = overlay_.front();
+        const RECTL o = overlay_.front();
         overlay_.erase(overlay_.begin());
-        prepare(oldest);
-        for (LONG y = oldest.yBottom; y < oldest.yTop; ++y) {
-            std::uint32_t* row = surface_.bits + std::size_t(y) * std::size_t(surface_.cx);
-            for (LONG x = oldest.xLeft; x < oldest.xRight; ++x)
-                row[x] ^= kRgb;
+        const RECTL oldest{std::max<LONG>(o.xLeft, 0), std::max<LONG>(o.yBottom, 0), std::min(o.xRight, surface_.cx),
+                           std::min(o.yTop, surface_.cy)};
+        if (oldest.xLeft < oldest.xRight && oldest.yBottom < oldest.yTop) {
+            prepare(oldest);
+            for (LONG y = oldest.yBottom; y < oldest.yTop; ++y) {
+                std::uint32_t* row = surface_.bits + std::size_t(y) * std::size_t(surface_.cx);
+                for (LONG x = oldest.xLeft; x < oldest.xRight; ++x)
+                    row[x] ^= kRgb;
+            }
         }
     }
-    notify(rect);
+    // What of it lies on the window.
+    const RECTL shown{std::max<LONG>(rect.xLeft, 0), std::max<LONG>(rect.yBottom, 0), std::min(rect.xRight, surface_.cx),
+                      std::min(rect.yTop, surface_.cy)};
+    if (shown.xLeft < shown.xRight && shown.yBottom < shown.yTop)
+        notify(shown);
     return true;
 }
 

@@ -150,6 +150,14 @@ TEST(WindowPixels, InversionsAreAnOverlayThatRepaintsDoNotSpoil)
     EXPECT_EQ(w.at(3, 1), 0x204060u ^ kWhite);
     WinInvertRect(w.hps, &other);
     EXPECT_EQ(w.at(3, 1), 0x204060u);
+    // A resize that cuts the band between its two inversions: the second
+    // still takes it away, also where the window grows back.
+    WinInvertRect(w.hps, &band);
+    w.pixels.resize(3, 2);
+    WinInvertRect(w.hps, &band);
+    w.pixels.resize(kCx, kCy);
+    EXPECT_EQ(w.at(1, 1), 0x204060u);
+    EXPECT_EQ(w.at(4, 3), kWhite);
     // The raster operation inverts pixels, as before.
     POINTL points[2] = {{0, 0}, {1, 1}};
     GpiBitBlt(w.hps, NULLHANDLE, 2, points, ROP_DSTINVERT, BBO_OR);
