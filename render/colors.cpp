@@ -1,9 +1,9 @@
 #include "render/colors.h"
 
-void SetUpColorTables(const RenderParams& params)
+void SetUpColorTables(HPS hpsWindow, HPS hpsMemory, SHORT colorCount)
 {
-    const bool rgb = params.colors.colorCount == 256;
-    for (HPS hps : {params.hpsWindow, params.hpsMemory}) {
+    const bool rgb = colorCount == 256;
+    for (HPS hps : {hpsWindow, hpsMemory}) {
         if (rgb)
             GpiCreateLogColorTable(hps, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
         else

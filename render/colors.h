@@ -57,4 +57,4 @@ inline LONG SampleColor(USHORT count, USHORT limit, SHORT colorCount)
 
 // Puts the window's and then the memory presentation space into RGB mode
 // (256 colours) or back to the default colour table (2 and 16 colours).
-void SetUpColorTables(const RenderParams& params);
+void SetUpColorTables(HPS hpsWindow, HPS hpsMemory, SHORT colorCount);

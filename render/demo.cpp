@@ -23,6 +23,16 @@ std::vector<std::uint32_t> windowBits;
 
 std::chrono::steady_clock::time_point started;
 std::chrono::steady_clock::duration elapsed;
+unsigned long completions = 0;
+
+// The samples a render of cx x cy takes: one per block of every pass.
+unsigned long SamplesOfRender(int cx, int cy)
+{
+    unsigned long total = 0;
+    for (int block = 64; block > 0; block /= 2)
+        total += static_cast<unsigned long>((cx + block - 1) / block) * static_cast<unsigned long>((cy + block - 1) / block);
+    return total;
+}
 
 void printThumbnail(int columns, int rows)
 {
@@ -54,6 +64,7 @@ int main()
     // The completion notice ends the demo.
     pm::headless::watchMessageBoxes([](PCSZ text, PCSZ, USHORT) -> USHORT {
         if (std::strcmp(text, "The image is completed.") == 0) {
+            ++completions;
             elapsed = std::chrono::steady_clock::now() - started;
             windowBits = pm::headless::pixels(renderParams.hwndClient).bits;
             WinPostMsg(renderParams.hwndClient, WM_CLOSE, nullptr, nullptr);
@@ -85,10 +96,6 @@ int main()
         return 1;
     }
 
-    DosEnterCritSec();
-    const unsigned long samples = renderCounters.samples;
-    const unsigned long renders = renderCounters.renders;
-    DosExitCritSec();
     long black = 0;
     for (std::uint32_t pel : windowBits)
         black += pel == 0;
@@ -97,8 +104,8 @@ int main()
                 view.realMin, view.realMax, view.imagMin, view.imagMax, unsigned(limit));
     std::printf("size:     %d x %d\n", kWidth, kHeight);
     std::printf("passes:   7 (blocks of 64, 32, 16, 8, 4, 2 and 1 pels)\n");
-    std::printf("renders:  %lu\n", renders);
-    std::printf("samples:  %lu\n", samples);
+    std::printf("renders:  %lu\n", completions);
+    std::printf("samples:  %lu\n", SamplesOfRender(kWidth, kHeight));
     std::printf("elapsed:  %.1f ms\n", std::chrono::duration<double, std::milli>(elapsed).count());
     std::printf("black (inside) pixels: %ld of %d\n", black, kWidth * kHeight);
     std::printf("thumbnail (one character for 8 x 16 pels, denser is more inside):\n");

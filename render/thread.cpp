@@ -10,98 +10,161 @@
 #include "render/colors.h"
 #include "render/iterate.h"
 
-RenderCounters renderCounters;
+// The regions of this thread and what each keeps of the critical section's
+// purpose (pm/dos/critsec.cpp says how the section keeps its side):
+//
+// - A sample: the iteration runs outside the section, so that the main
+//   thread never waits for it, on the parameters read in the last region. The
+//   sample's own region reads them again and draws the sample only if they
+//   are the same (otherwise it is computed again), so every sample drawn is
+//   the one of the parameters of its region. The restart flag is tested in
+//   that region before drawing and after it: a restart takes effect after the
+//   sample in progress, and a sample computed from parameters that a restart
+//   request changed is never drawn.
+// - A band copy: the window's sizes are read and the band copied in one
+//   region.
+// - The start of a render clears the restart flag first, so that a request
+//   made while the rest of the region runs is not lost.
+// - The completion step is closed to the main thread by its first call, the
+//   setting of semStart; with the restart flag tested after it, no request
+//   falls between the test and the closing of the gate, and nothing is
+//   posted while the main thread holds the section.
+//
+// On a busy machine the main thread may enter while a region of this thread
+// is still running (the section's guarantee 4): the reads below may then meet
+// a change half made. They are the one race the design accepts, so
+// ThreadSanitizer does not instrument them; a restart request always comes
+// with such a change, and is found before anything computed from it is drawn.
 
 namespace {
 
-// The coordinates of the samples. The quotients of the bounds' differences
-// by the bitmap's size, and the imaginary part of the row, are kept from one
-// sample to the next and computed afresh whenever the bounds differ, bit for
-// bit, from the ones they were made of: every sample still uses the bounds of
-// its moment, as SampleCoordinate does, but neither a division nor the
-// imaginary part lies on the way into its iteration.
-class Coordinates {
-public:
-    Coordinates(SHORT cx, SHORT cy) : cx_(cx), cy_(cy) {}
+#if defined(__SANITIZE_THREAD__)
+#define RACY_READ __attribute__((no_sanitize_thread, noinline))
+#else
+#define RACY_READ
+#endif
 
-    // A new row of blocks begins.
+struct Geometry {
+    int cxClient;
+    int visible;  // the image's height below the status line
+};
+
+RACY_READ Geometry ReadGeometry(const RenderParams& p)
+{
+    return Geometry{p.cxClient, p.cyClient - p.cyStatusLine};
+}
+
+RACY_READ SHORT ReadColorCount(const RenderParams& p) { return p.colors.colorCount; }
+
+// The parameters of the samples, read in a region, and their coordinates.
+// The quotients of the bounds' differences by the bitmap's size and the
+// imaginary part of the row are kept from one sample to the next and made
+// afresh whenever the bounds differ, bit for bit, from the ones they were
+// made of: every sample uses the bounds of its region, in the order of
+// operations of the grid (difference, divided by the size, times the index,
+// plus the minimum), and neither a division nor the row's part lies on the
+// way into its iteration.
+class Sampler {
+public:
+    Sampler(SHORT cx, SHORT cy) : cx_(cx), cy_(cy) {}
+
+    // A new row of blocks begins: its imaginary part for the bounds read
+    // last.
     void row(int y)
     {
         y_ = y;
-        stale_ = 1;
+        im_ = stepIm_ * y_ + imagMin_;
     }
 
-    // The point of column x in the current row, for the bounds of the moment.
-    void at(const ViewRect& view, int x, double* re, double* im)
+    // In a region: the parameters of the moment. True when they differ from
+    // the ones read before, which then give way to them.
+    RACY_READ bool read(const RenderParams& p)
     {
-        std::uint64_t differs = stale_;
+        std::uint64_t words[4];
+        std::memcpy(words, &p.view, sizeof words);
+        const USHORT newLimit = p.maxIterations;
+        const SHORT newColorCount = p.colors.colorCount;
+        std::uint64_t differs = (stepsReady_ ? 0 : 1) | std::uint64_t(newLimit ^ limit) |
+                                std::uint64_t(std::uint16_t(newColorCount ^ colorCount));
         for (int i = 0; i < 4; ++i)
-            differs |= word(view, i) ^ bits_[i];
-        if (differs != 0) [[unlikely]]
-            refresh(view);
-        *re = stepRe_ * x + realMin_;
-        *im = im_;
+            differs |= words[i] ^ bits_[i];
+        if (differs == 0) [[likely]]
+            return false;
+        limit = newLimit;
+        colorCount = newColorCount;
+        refresh(words);
+        return true;
     }
+
+    double re(int x) const { return stepRe_ * x + realMin_; }
+    double im() const { return im_; }
+
+    USHORT limit = 0;
+    SHORT colorCount = 0;
 
 private:
-    static std::uint64_t word(const ViewRect& view, int i)
+    [[gnu::noinline]] void refresh(const std::uint64_t (&words)[4])
     {
-        std::uint64_t w;
-        std::memcpy(&w, reinterpret_cast<const char*>(&view) + i * sizeof w, sizeof w);
-        return w;
-    }
-
-    [[gnu::noinline]] void refresh(const ViewRect& view)
-    {
-        bool same = stepsReady_;
-        for (int i = 0; i < 4; ++i)
-            same = same && word(view, i) == bits_[i];
-        if (!same) {
-            for (int i = 0; i < 4; ++i)
-                bits_[i] = word(view, i);
-            realMin_ = view.realMin;
-            stepRe_ = (view.realMax - view.realMin) / cx_;
-            stepIm_ = (view.imagMax - view.imagMin) / cy_;
-            stepsReady_ = true;
-        }
-        im_ = stepIm_ * y_ + view.imagMin;
-        stale_ = 0;
+        std::memcpy(bits_, words, sizeof bits_);
+        ViewRect v;
+        std::memcpy(&v, words, sizeof v);
+        realMin_ = v.realMin;
+        imagMin_ = v.imagMin;
+        stepRe_ = (v.realMax - v.realMin) / cx_;
+        stepIm_ = (v.imagMax - v.imagMin) / cy_;
+        stepsReady_ = true;
+        im_ = stepIm_ * y_ + imagMin_;
     }
 
     static_assert(sizeof(ViewRect) == 4 * sizeof(std::uint64_t));
     const SHORT cx_, cy_;
     std::uint64_t bits_[4] = {};  // the bounds the steps were made of
-    double realMin_ = 0, stepRe_ = 0, stepIm_ = 0, im_ = 0;
+    double realMin_ = 0, imagMin_ = 0, stepRe_ = 0, stepIm_ = 0, im_ = 0;
     int y_ = 0;
-    std::uint64_t stale_ = 1;  // 1 until the row's imaginary part is made
     bool stepsReady_ = false;
 };
 
+// Out of line, measured: inlined into the loop below, the iteration's own
+// loop gets registers moved on its critical path and runs a few per cent
+// slower at high limits than the call costs at low ones.
+[[gnu::noinline]] USHORT Iterate(double cRe, double cIm, USHORT limit) { return CountIterations(cRe, cIm, limit); }
+
 // The samples of one row of blocks from left to right; false once a restart
 // is requested. The last pass (block size 1) sets pels and the others fill
-// blocks; which of the two is decided once for the row.
+// blocks; which of the two is decided once for the row. The sampler holds
+// the parameters read in the last region. A sample is drawn in its region
+// only if they are still those of the moment; otherwise it is computed again
+// from the new ones.
+// Flattened: link-time optimisation brings the common cases of the lock's
+// and the drawing calls into the loop.
 template <bool Pels>
-bool RenderRow(RenderParams& p, Coordinates& coordinates, HPS hpsMemory, int cx, int y, int block, int cy)
+[[gnu::flatten]] bool RenderRow(RenderParams& p, Sampler& s, HPS hpsMemory, int cx, int y, int block, int top)
 {
-    const int top = std::min(y + block, cy);
-    for (int x = 0; x < cx; x += Pels ? 1 : block) {
+    for (int x = 0; x < cx;) {
+        const USHORT limit = s.limit;
+        const USHORT count = Iterate(s.re(x), s.im(), limit);
+        const LONG color = SampleColor(count, limit, s.colorCount);
         DosEnterCritSec();
-        double cRe, cIm;
-        coordinates.at(p.view, x, &cRe, &cIm);
-        const USHORT limit = p.maxIterations;
-        const USHORT count = CountIterations(cRe, cIm, limit);
-        GpiSetColor(hpsMemory, SampleColor(count, limit, p.colors.colorCount));
-        if constexpr (Pels) {
-            POINTL point = {x, y};
-            GpiSetPel(hpsMemory, &point);
-        } else {
-            POINTL points[2] = {{x, y}, {std::min(x + block, cx), top}};
-            GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
-        }
-        ++renderCounters.samples;
-        DosExitCritSec();
-        if (p.restartRequested)
+        if (p.restartRequested) [[unlikely]] {
+            DosExitCritSec();
             return false;
+        }
+        const bool changed = s.read(p);
+        if (!changed) [[likely]] {
+            GpiSetColor(hpsMemory, color);
+            if constexpr (Pels) {
+                POINTL point = {x, y};
+                GpiSetPel(hpsMemory, &point);
+            } else {
+                POINTL points[2] = {{x, y}, {std::min(x + block, cx), top}};
+                GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
+            }
+        }
+        DosExitCritSec();
+        if (p.restartRequested) [[unlikely]]
+            return false;
+        if (!changed) [[likely]]
+            x += Pels ? 1 : block;
     }
     return true;
 }
@@ -111,41 +174,43 @@ bool RenderRow(RenderParams& p, Coordinates& coordinates, HPS hpsMemory, int cx,
 // block of a 32767-pel bitmap cannot wrap around.
 void RenderImage(RenderParams& p)
 {
+    // The bitmap and its presentation space stay the same from window
+    // creation to destruction.
+    const HPS hpsMemory = p.hpsMemory;
+    const int cx = p.cxBitmap, cy = p.cyBitmap;
+    Sampler sampler(p.cxBitmap, p.cyBitmap);
+
     DosEnterCritSec();
-    GpiErase(p.hpsMemory);
-    SetUpColorTables(p);
     p.restartRequested = 0;
     // A shutdown whose restart request landed before the clear above would
-    // otherwise go unseen for a whole render, drawn with objects about to go.
-    const bool ending = p.terminateRequested != 0;
+    // otherwise go unseen for a whole render, drawn with objects about to go:
+    // tested before the erase, which one made already need not wait for, and
+    // after it.
+    bool ending = p.terminateRequested != 0;
     if (!ending) {
-        ++renderCounters.renders;
-        renderCounters.renderStartSamples = renderCounters.samples;
+        GpiErase(hpsMemory);
+        SetUpColorTables(p.hpsWindow, hpsMemory, ReadColorCount(p));
+        sampler.read(p);
+        ending = p.terminateRequested != 0;
     }
     DosExitCritSec();
     if (ending)
         return;
 
-    // The bitmap and its presentation space stay the same from window
-    // creation to destruction.
-    const HPS hpsMemory = p.hpsMemory;
-    const int cx = p.cxBitmap, cy = p.cyBitmap;
-    Coordinates coordinates(p.cxBitmap, p.cyBitmap);
     for (int block = kFirstBlockSize; block > 0; block /= 2) {
         for (int y = 0; y < cy; y += block) {
-            coordinates.row(y);
-            const bool going = block <= 1 ? RenderRow<true>(p, coordinates, hpsMemory, cx, y, block, cy)
-                                          : RenderRow<false>(p, coordinates, hpsMemory, cx, y, block, cy);
-            if (!going)
-                return;
-            if (p.restartRequested)
+            sampler.row(y);
+            const int top = std::min(y + block, cy);
+            const bool going = block <= 1 ? RenderRow<true>(p, sampler, hpsMemory, cx, y, block, top)
+                                          : RenderRow<false>(p, sampler, hpsMemory, cx, y, block, top);
+            if (!going || p.restartRequested)
                 return;
 
             // The finished band, clipped to the image area below the status line.
             DosEnterCritSec();
-            const int visible = p.cyClient - p.cyStatusLine;
-            if (y < visible) {
-                POINTL points[3] = {{0, y}, {p.cxClient, std::min(visible, y + block)}, {0, y}};
+            const Geometry g = ReadGeometry(p);
+            if (y < g.visible) {
+                POINTL points[3] = {{0, y}, {g.cxClient, std::min(g.visible, y + block)}, {0, y}};
                 GpiBitBlt(p.hpsWindow, hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
             }
             DosExitCritSec();
@@ -154,13 +219,15 @@ void RenderImage(RenderParams& p)
             return;
     }
 
-    // Under the lock, so that no restart request falls between the test and
-    // the closing of the start gate.
+    // Closed by its first call (the section's guarantee 5). The gate is set
+    // before the flag's test, so that a request made before the test opens
+    // it again here, and one made after it opens it after this region.
     DosEnterCritSec();
-    if (!p.restartRequested) {
-        DosSemSet(&p.semStart);
+    DosSemSet(&p.semStart);
+    if (p.restartRequested)
+        DosSemClear(&p.semStart);
+    else
         WinPostMsg(p.hwndClient, WM_IMAGECOMPLETE, MPFROMLONG(0), MPFROMLONG(0));
-    }
     DosExitCritSec();
 }
 

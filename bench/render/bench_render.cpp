@@ -1,9 +1,11 @@
 // A full render through the real render thread against the bare iteration
 // over exactly the same samples, measured alternately in one run.
 //
-// The render thread keeps the normal priority here: under the idle-time
-// class any other process on the machine would take its time and the ratio
-// would measure the machine, not the renderer.
+// The bare loop is the fastest one there is: the iteration inlined, the
+// coordinates made as the render makes them (steps kept from one sample to
+// the next), nothing else. The render thread keeps the normal priority here:
+// under the idle-time class any other process on the machine would take its
+// time and the ratio would measure the machine, not the renderer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,18 +42,23 @@ bool completed = false;
 
 // The viewer on the headless host with a bitmap and a client of the given
 // size and no status line, its render thread waiting for requests once its
-// first render is done; and a plain stand-in of the window's size.
+// first render is done; and a plain stand-in of the window's size. The
+// client's pixels are a plain surface that band copies copy into, or
+// (`asWindow`) a window's pixels as the layer keeps them for a real window,
+// nobody presenting them.
 struct Target {
     RenderParams& params = renderParams;
     std::vector<std::uint32_t> windowBits;
     pm::gpi::Surface window{};
     HWND frame = 0;
 
-    Target(SHORT cx, SHORT cy)
+    Target(SHORT cx, SHORT cy, bool asWindow = false)
     {
         windowBits.assign(std::size_t(cx) * std::size_t(cy), 0);
         window = {windowBits.data(), cx, cy, nullptr};
-        pm::headless::configure(pm::headless::plainDisplay(cx, cy, 0));
+        pm::headless::Display display = pm::headless::plainDisplay(cx, cy, 0);
+        display.windowPixels = asWindow;
+        pm::headless::configure(display);
         pm::headless::watchMessageBoxes([](PCSZ text, PCSZ, USHORT) -> USHORT {
             completed = completed || std::strcmp(text, "The image is completed.") == 0;
             return MBID_OK;
@@ -88,36 +95,52 @@ struct Target {
     }
 
     // The same samples with nothing but the iteration: seven passes, the
-    // same coordinates formula.
+    // same coordinates, bit for bit. Two loops, the faster of which counts:
+    // one with the iteration inlined, one calling it as the render thread
+    // does (the compiler gives the iteration's own loop better registers
+    // there, which at high limits outweighs the call).
     double bare(USHORT limit)
     {
-        const auto start = Clock::now();
-        const ViewRect v = params.view;
-        const SHORT cx = params.cxBitmap, cy = params.cyBitmap;
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(bareSum<false>(params.view, params.cxBitmap, params.cyBitmap, limit));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(bareSum<true>(params.view, params.cxBitmap, params.cyBitmap, limit));
+        const auto t2 = Clock::now();
+        return std::min(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+    }
+
+    [[gnu::noinline]] static USHORT Iterate(double cRe, double cIm, USHORT limit)
+    {
+        return CountIterations(cRe, cIm, limit);
+    }
+
+    template <bool Call>
+    [[gnu::noinline]] static unsigned long bareSum(const ViewRect& v, SHORT cx, SHORT cy, USHORT limit)
+    {
+        const double stepRe = (v.realMax - v.realMin) / cx, stepIm = (v.imagMax - v.imagMin) / cy;
         unsigned long sum = 0;
         for (int block = kFirstBlockSize; block > 0; block /= 2)
-            for (int y = 0; y < cy; y += block)
-                for (int x = 0; x < cx; x += block) {
-                    const double cRe = SampleCoordinate(v.realMin, v.realMax, cx, x);
-                    const double cIm = SampleCoordinate(v.imagMin, v.imagMax, cy, y);
-                    sum += CountIterations(cRe, cIm, limit);
-                }
-        benchmark::DoNotOptimize(sum);
-        return std::chrono::duration<double>(Clock::now() - start).count();
+            for (int y = 0; y < cy; y += block) {
+                const double cIm = stepIm * y + v.imagMin;
+                for (int x = 0; x < cx; x += block)
+                    sum += Call ? Iterate(stepRe * x + v.realMin, cIm, limit)
+                                : CountIterations(stepRe * x + v.realMin, cIm, limit);
+            }
+        return sum;
     }
 };
 
-std::map<std::pair<int, int>, std::unique_ptr<Target>> targets;
+std::map<std::tuple<int, int, bool>, std::unique_ptr<Target>> targets;
 
-// The viewer has one window at a time: a target of another size closes the
+// The viewer has one window at a time: a target of another kind closes the
 // one before.
-Target& target(SHORT cx, SHORT cy)
+Target& target(SHORT cx, SHORT cy, bool asWindow = false)
 {
-    auto& t = targets[{cx, cy}];
+    auto& t = targets[{cx, cy, asWindow}];
     if (!t) {
         targets.clear();
-        auto& fresh = targets[{cx, cy}];
-        fresh = std::make_unique<Target>(cx, cy);
+        auto& fresh = targets[{cx, cy, asWindow}];
+        fresh = std::make_unique<Target>(cx, cy, asWindow);
         return *fresh;
     }
     return *t;
@@ -130,16 +153,20 @@ double median(std::vector<double> values)
     return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Ratios measured, by (width, height, limit), in the order run.
-std::vector<std::tuple<int, int, int, double>> ratios;
+// Ratios measured, by (width, height, limit, into a window's pixels), in the
+// order run.
+std::vector<std::tuple<int, int, int, bool, double>> ratios;
 
 // Each iteration times one render and one bare pass, their order swapped
 // from one iteration to the next; the ratio is the median of the pairs'.
+// Argument 3: 1 for a render into a window's pixels (as into a real window,
+// where band copies show the bitmap's rows), 0 for one into a plain surface.
 void BM_FullRenderVsBare(benchmark::State& state)
 {
     const auto cx = SHORT(state.range(0)), cy = SHORT(state.range(1));
     const auto limit = USHORT(state.range(2));
-    Target& t = target(cx, cy);
+    const bool asWindow = state.range(3) != 0;
+    Target& t = target(cx, cy, asWindow);
     t.render(limit);  // warm up: pages touched, caches filled
     std::vector<double> full, bare, pair;
     bool renderFirst = false;
@@ -162,25 +189,26 @@ void BM_FullRenderVsBare(benchmark::State& state)
     state.counters["render_ms"] = median(full) * 1e3;
     state.counters["bare_ms"] = median(bare) * 1e3;
     state.counters["ratio"] = ratio;
-    ratios.emplace_back(cx, cy, limit, ratio);
+    ratios.emplace_back(cx, cy, limit, asWindow, ratio);
 }
 
 // Where a render's time goes beyond the iteration: the render's per-sample
-// work added one layer call at a time, on a thread started as the render
-// thread is (so that the critical section is kept between regions as there);
-// the same with plain stores and copies in place of the drawing calls, the
-// least that drawing the image can cost in this loop; and the drawing and
-// band copies alone, without the iteration, the memory traffic that the
-// passes need. Each step's time is reported against the bare iteration.
+// work added one part at a time, in the render thread's order (the iteration
+// outside the section, then a region that draws the sample), on a thread
+// started as the render thread is (so that the critical section is kept
+// between regions as there); the same with plain stores and copies in place
+// of the drawing calls, the least that drawing the image can cost in this
+// loop; and the drawing and band copies alone, without the iteration, the
+// memory traffic that the passes need. Each step's time is reported against
+// the bare iteration.
 namespace breakdown {
 
 enum Work : unsigned {
     kIterate = 1,  // CountIterations for each sample
-    kLock = 2,     // the critical section around each sample and band
-    kColor = 4,    // the sample's colour and GpiSetColor
-    kDraw = 8,     // GpiSetPel or the GpiBitBlt fill
-    kBands = 16,   // the band copies into the window stand-in
-    kPlain = 32,   // drawing and bands as plain stores and memcpy, no calls
+    kLock = 2,     // a region of the critical section per sample and band, and the restart tests
+    kDraw = 4,     // the sample's colour, GpiSetColor and GpiSetPel or the GpiBitBlt fill
+    kBands = 8,    // the band copies into the window stand-in
+    kPlain = 16,   // drawing and bands as plain stores and memcpy, no calls
 };
 
 struct Step {
@@ -190,40 +218,47 @@ struct Step {
 constexpr Step kSteps[] = {
     {"bare", kIterate},
     {"+lock", kIterate | kLock},
-    {"+color", kIterate | kLock | kColor},
-    {"+draw", kIterate | kLock | kColor | kDraw},
-    {"+bands", kIterate | kLock | kColor | kDraw | kBands},
-    {"plain+bands", kIterate | kLock | kColor | kDraw | kBands | kPlain},
-    {"draw_bands_alone", kLock | kColor | kDraw | kBands},
-    {"plain_draw_bands_alone", kColor | kDraw | kBands | kPlain},
+    {"+draw", kIterate | kLock | kDraw},
+    {"+bands", kIterate | kLock | kDraw | kBands},
+    {"plain+bands", kIterate | kLock | kDraw | kBands | kPlain},
+    {"draw_bands_alone", kLock | kDraw | kBands},
+    {"plain_draw_bands_alone", kDraw | kBands | kPlain},
 };
 constexpr int kStepCount = int(std::size(kSteps));
+
+void plainFill(std::uint32_t* p, std::size_t stride, int width, int rows, std::uint32_t rgb)
+{
+    for (; rows > 0; --rows, p += stride)
+        for (int i = 0; i < width; ++i)
+            p[i] = rgb;
+}
 
 template <unsigned W>
 double run(RenderParams& p, const pm::gpi::Surface& bitmap, const pm::gpi::Surface& window)
 {
     const auto start = Clock::now();
     const ViewRect v = p.view;
+    const double stepRe = (v.realMax - v.realMin) / p.cxBitmap, stepIm = (v.imagMax - v.imagMin) / p.cyBitmap;
     unsigned long sum = 0;
     for (int block = kFirstBlockSize; block > 0; block /= 2)
         for (int y = 0; y < p.cyBitmap; y += block) {
+            const double cIm = stepIm * y + v.imagMin;
             for (int x = 0; x < p.cxBitmap; x += block) {
-                if (W & kLock)
-                    DosEnterCritSec();
                 USHORT count;
-                if (W & kIterate) {
-                    const double cRe = SampleCoordinate(v.realMin, v.realMax, p.cxBitmap, x);
-                    const double cIm = SampleCoordinate(v.imagMin, v.imagMax, p.cyBitmap, y);
-                    count = CountIterations(cRe, cIm, p.maxIterations);
-                } else {
+                if (W & kIterate)
+                    count = CountIterations(stepRe * x + v.realMin, cIm, p.maxIterations);
+                else
                     count = USHORT((x ^ y) & 511);
-                }
                 sum += count;
+                if (W & kLock) {
+                    DosEnterCritSec();
+                    if (p.restartRequested)
+                        sum += 1;
+                }
                 const LONG color = SampleColor(count, p.maxIterations, p.colors.colorCount);
-                if ((W & kColor) && !(W & kPlain))
-                    GpiSetColor(p.hpsMemory, color);
                 const int x1 = std::min(x + block, int{p.cxBitmap}), y1 = std::min(y + block, int{p.cyBitmap});
                 if ((W & kDraw) && !(W & kPlain)) {
+                    GpiSetColor(p.hpsMemory, color);
                     POINTL points[2] = {{x, y}, {x1, y1}};
                     if (block <= 1)
                         GpiSetPel(p.hpsMemory, points);
@@ -236,11 +271,13 @@ double run(RenderParams& p, const pm::gpi::Surface& bitmap, const pm::gpi::Surfa
                     if (block <= 1)
                         *at = std::uint32_t(color);
                     else
-                        pm::gpi::detail::fillBlock(at, std::size_t(bitmap.cx), std::size_t(x1 - x), std::size_t(y1 - y),
-                                                   std::uint32_t(color));
+                        plainFill(at, std::size_t(bitmap.cx), x1 - x, y1 - y, std::uint32_t(color));
                 }
-                if (W & kLock)
+                if (W & kLock) {
                     DosExitCritSec();
+                    if (p.restartRequested)
+                        sum += 1;
+                }
             }
             const int top = std::min(int{p.cyClient}, y + block);
             if ((W & kBands) && !(W & kPlain)) {
@@ -291,10 +328,10 @@ void BM_SampleWorkBreakdown(benchmark::State& state)
     // The target's own render thread sleeps meanwhile; this thread draws
     // into the same bitmap and window stand-in.
     GpiCreateLogColorTable(t.params.hpsMemory, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
-    const pm::gpi::Surface* bitmap = pm::gpi::surfaceOf(t.params.hpsMemory);
+    const pm::gpi::Surface& bitmap = *pm::gpi::surfaceOf(t.params.hpsMemory);
     alignas(16) static char stack[8192];
     for (auto _ : state) {
-        breakdown::Job job{&t.params, bitmap, &t.window, 9, {}, 1};
+        breakdown::Job job{&t.params, &bitmap, &t.window, 9, {}, 1};
         _beginthread(breakdown::Thread, stack, sizeof stack, &job);
         DosSemWait(&job.semDone, SEM_INDEFINITE_WAIT);
         const double bare = median(job.times[0]);
@@ -307,24 +344,38 @@ void BM_SampleWorkBreakdown(benchmark::State& state)
 
 BENCHMARK(BM_SampleWorkBreakdown)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Into a window's pixels at every size and limit, the plain surface at the
+// start view's limit for comparison.
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({640, 400, 65535})
-    ->Iterations(4)
+    ->Args({3840, 2160, 65535, 1})
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({640, 400, 500})
-    ->Iterations(40)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRenderVsBare)
-    ->Args({1920, 1080, 65535})
+    ->Args({3840, 2160, 5000, 1})
     ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({3840, 2160, 500, 0})
+    ->Args({3840, 2160, 500, 1})
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({1920, 1080, 65535, 1})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({1920, 1080, 5000, 1})
+    ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Last, so that its ratio is the last line printed.
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({1920, 1080, 500})
+    ->Args({1920, 1080, 500, 0})
+    ->Args({1920, 1080, 500, 1})
     ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -341,9 +392,10 @@ int main(int argc, char** argv)
     targets.clear();
     std::fflush(stdout);
     double main = -1;
-    for (const auto& [cx, cy, limit, ratio] : ratios) {
-        std::printf("%d x %d, limit %d: full render / bare iteration: %.3f\n", cx, cy, limit, ratio);
-        if (cx == 1920 && cy == 1080 && limit == 500)
+    for (const auto& [cx, cy, limit, asWindow, ratio] : ratios) {
+        std::printf("%d x %d, limit %d, %s: full render / bare iteration: %.3f\n", cx, cy, limit,
+                    asWindow ? "into a window's pixels" : "into a plain surface", ratio);
+        if (cx == 1920 && cy == 1080 && limit == 500 && asWindow)
             main = ratio;
     }
     if (main >= 0)

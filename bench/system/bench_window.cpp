@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,10 +30,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "pm/dos.h"
 #include "pm/headless.h"
@@ -40,6 +49,10 @@
 #include "render/params.h"
 #include "render/thread.h"
 #include "shell/shell.h"
+
+namespace {
+double SampleCoordinate(double min, double max, SHORT size, int index) { return ((max - min) / size) * index + min; }
+}  // namespace
 
 extern char** environ;
 
@@ -52,7 +65,8 @@ constexpr int kScreenCx = 1920, kScreenCy = 1080;
 
 // --- processes --------------------------------------------------------------
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int errFd, int keepFd)
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int errFd, int keepFd,
+            int cpu = -1)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -75,6 +89,12 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (pid != 0)
         return pid;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (cpu >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        ::sched_setaffinity(0, sizeof set, &set);
+    }
     const int devnull = ::open("/dev/null", O_RDWR);
     ::dup2(devnull, 0);
     ::dup2(devnull, 1);
@@ -151,10 +171,43 @@ long peakResidentKb(pid_t pid)
 }
 
 struct Run {
-    double seconds = -1;  // bitmap created to completion box shown
-    std::string bitmap;   // the trace line of the bitmap
+    double seconds = -1;     // bitmap created to completion box shown
+    double renderCpu = -1;   // the render thread's processor time up to the box
+    std::string bitmap;      // the trace line of the bitmap
     long peakKb = -1;
 };
+
+// The processor time of the process's thread in the idle-time class (the
+// render thread), from the scheduler's own count; -1 if there is none.
+double idleThreadSeconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (dir == nullptr)
+        return -1;
+    double seconds = -1;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + e->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Fields after the command's closing parenthesis; the policy is field 41.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        for (int i = 3; i <= 41 && fields >> field; ++i)
+            if (i == 41 && std::atoi(field.c_str()) == SCHED_IDLE) {
+                std::ifstream schedstat(tasks + "/" + e->d_name + "/schedstat");
+                unsigned long long runNs = 0;
+                schedstat >> runNs;
+                seconds = double(runNs) * 1e-9;
+            }
+    }
+    ::closedir(dir);
+    return seconds;
+}
 
 // One viewer from start to its completion box, then ended.
 Run runViewer(const std::vector<std::string>& env)
@@ -174,6 +227,7 @@ Run runViewer(const std::vector<std::string>& env)
         const auto done = waitFor(out, "The image is completed.", Seconds{300});
         if (done) {
             run.seconds = Seconds(*done - *created).count();
+            run.renderCpu = idleThreadSeconds(pid);
             run.peakKb = peakResidentKb(pid);
         }
     }
@@ -242,12 +296,6 @@ void setUp(SHORT cx, SHORT cy)
     marker = WinCreateWindow(HWND_OBJECT, "BenchMarker", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
 }
 
-struct LockFigures {
-    double longestWait = 0;    // seconds
-    double longestSample = 0;  // seconds
-    long entries = 0;
-};
-
 // The slowest points of the view by their counts, each timed alone.
 double longestSample(SHORT cx, SHORT cy, USHORT limit)
 {
@@ -280,46 +328,399 @@ double longestSample(SHORT cx, SHORT cy, USHORT limit)
     return longest;
 }
 
-LockFigures lockWhileRendering(SHORT cx, SHORT cy, USHORT limit)
+// Processors for the main thread and for the render thread (and the busy
+// loop that takes the render thread's processor away), from those this
+// process may use.
+int mainCpu = -1, renderCpu = -1;
+
+void pinTo(int cpu)
 {
-    static bool ready = false;
-    // The first render starts with the limit asked for.
-    DosEnterCritSec();
-    if (!ready) {
-        setUp(cx, cy);
-        ready = true;
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
+// A loop of the regular class on the render thread's processor, as any busy
+// program on the machine would be.
+std::atomic<bool> busy{false}, busyEnds{false};
+void BusyLoop()
+{
+    pinTo(renderCpu);
+    while (!busyEnds.load(std::memory_order_relaxed)) {
+        while (busy.load(std::memory_order_relaxed)) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+}
+
+struct Waits {
+    std::vector<double> seconds;
+    void add(const Waits& o) { seconds.insert(seconds.end(), o.seconds.begin(), o.seconds.end()); }
+    double quantile(double q) const
+    {
+        if (seconds.empty())
+            return 0;
+        std::vector<double> v = seconds;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
+    }
+};
+
+void requestRender(USHORT limit)
+{
+    DosEnterCritSec();
     renderParams.maxIterations = limit;
     renderParams.restartRequested = 1;
     DosSemClear(&renderParams.semStart);
     DosExitCritSec();
-    LockFigures f;
-    const int target = completions.load() + 1;
+}
+
+// The main thread's waits to enter the critical section for `span`, a render
+// always under way (a new one is asked for when one completes). Its own work
+// between two entries: its messages, and a pause.
+Waits waitsDuring(Seconds span, USHORT limit)
+{
+    Waits w;
     QMSG qmsg;
-    while (completions.load() < target) {
+    int seen = completions.load();
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(span);
+    while (Clock::now() < end) {
         const auto t0 = Clock::now();
         DosEnterCritSec();
         const auto t1 = Clock::now();
         DosExitCritSec();
-        f.longestWait = std::max(f.longestWait, Seconds(t1 - t0).count());
-        ++f.entries;
-        // The main thread's own work between its entries: its messages.
+        w.seconds.push_back(Seconds(t1 - t0).count());
         // A message of our own marks the end of what is queued.
         markerSeen = false;
         WinPostMsg(marker, kSentinel, nullptr, nullptr);
         while (!markerSeen && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
             WinDispatchMsg(hab, &qmsg);
+        if (completions.load() != seen) {
+            seen = completions.load();
+            requestRender(limit);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    f.longestSample = longestSample(cx, cy, limit);
-    return f;
+    return w;
+}
+
+void lockUnderLoad(SHORT cx, SHORT cy)
+{
+    std::thread loop(BusyLoop);
+    // A thread starts on the processors of the thread that starts it: the
+    // viewer's render thread on the render thread's, at the idle-time
+    // priority the viewer gives it.
+    pinTo(renderCpu);
+    setUp(cx, cy);
+    pinTo(mainCpu);
+    std::printf("the main thread on processor %d, the render thread (idle-time class) on %d\n", mainCpu, renderCpu);
+    for (USHORT limit : {USHORT(500), USHORT(65535)}) {
+        requestRender(limit);
+        Waits quiet, loaded;
+        // Alternating, so that the machine's own load falls on both alike.
+        for (int round = 0; round < 4; ++round) {
+            busy = false;
+            quiet.add(waitsDuring(Seconds{1.0}, limit));
+            busy = true;
+            loaded.add(waitsDuring(Seconds{1.0}, limit));
+        }
+        busy = false;
+        for (const auto& [name, w] : {std::pair{"unloaded", &quiet}, std::pair{"a busy loop on its processor", &loaded}})
+            std::printf("limit %u, %s: the main thread's wait for the lock over %zu entries: longest %.1f us, "
+                        "99.9th percentile %.1f us, 99th %.1f us, median %.2f us\n",
+                        limit, name, w->seconds.size(), w->quantile(1.0) * 1e6, w->quantile(0.999) * 1e6,
+                        w->quantile(0.99) * 1e6, w->quantile(0.5) * 1e6);
+        std::printf("limit %u: longest single sample %.1f us\n", limit, longestSample(cx, cy, limit) * 1e6);
+    }
+    busyEnds = true;
+    loop.join();
+}
+
+// --- the window's answers, on an idle and on a busy machine ----------------
+//
+// The viewer on an X server, driven with XTest as a user would: the pointer
+// readout (from the pointer's move to the readout's pixels changing on the
+// screen), opening the Coordinates dialog (from the key that chooses it in
+// the menu to the dialog's window) and closing (from the window manager's
+// request to the process's end), all while a render is under way. Busy: the
+// viewer and a loop of the regular class share one processor, as with
+// `taskset -c N` for both.
+
+struct Answers {
+    std::vector<double> readout, dialog, close;
+    void add(const Answers& o)
+    {
+        readout.insert(readout.end(), o.readout.begin(), o.readout.end());
+        dialog.insert(dialog.end(), o.dialog.begin(), o.dialog.end());
+        close.insert(close.end(), o.close.begin(), o.close.end());
+    }
+};
+
+double maxOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+unsigned long long idAfter(const std::string& line, const std::string& prefix)
+{
+    const auto at = line.find(prefix);
+    return at == std::string::npos ? 0 : std::strtoull(line.c_str() + at + prefix.size(), nullptr, 16);
+}
+
+class Driver {
+public:
+    explicit Driver(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+    ~Driver()
+    {
+        if (dpy_ != nullptr)
+            XCloseDisplay(dpy_);
+    }
+    bool ok() const { return dpy_ != nullptr; }
+
+    void focus(unsigned long long window)
+    {
+        XSetInputFocus(dpy_, Window(window), RevertToParent, CurrentTime);
+        XSync(dpy_, False);
+    }
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), down ? True : False, 0);
+    }
+    void press(KeySym sym)
+    {
+        key(sym, true);
+        key(sym, false);
+        XFlush(dpy_);
+    }
+    void chord(KeySym modifier, KeySym sym)
+    {
+        key(modifier, true);
+        key(sym, true);
+        key(sym, false);
+        key(modifier, false);
+        XFlush(dpy_);
+    }
+    void move(int x, int y)
+    {
+        XTestFakeMotionEvent(dpy_, -1, x, y, 0);
+        XFlush(dpy_);
+    }
+    // The screen's pixels in a rectangle, row by row.
+    std::vector<unsigned long> grab(int x, int y, int cx, int cy)
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(cx), unsigned(cy), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return pixels;
+        for (int j = 0; j < cy; ++j)
+            for (int i = 0; i < cx; ++i)
+                pixels.push_back(XGetPixel(image, i, j));
+        XDestroyImage(image);
+        return pixels;
+    }
+    void close(unsigned long long frame)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = Window(frame);
+        e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy_, Window(frame), False, NoEventMask, &e);
+        XFlush(dpy_);
+    }
+
+private:
+    Display* dpy_;
+};
+
+// One viewer, from its start to its end, with the measures taken.
+Answers answersOfOneViewer(Driver& x, const std::string& display, const std::string& runtime, int cpu, bool busyLoad,
+                           bool rendering, int readouts, int dialogs)
+{
+    Answers a;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return a;
+    const pid_t pid = spawn({ZORVINTE_VIEWER},
+                            {"ZORVINTE_TRACE=1", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime},
+                            fds[1], -1, cpu);
+    ::close(fds[1]);
+    Stream out{fds[0], {}, 0};
+    pid_t busyPid = -1;
+    const auto fail = [&](const char* what) {
+        std::fprintf(stderr, "bench_window: %s; the viewer said:\n%s\n", what, out.text.c_str());
+        end(busyPid);
+        end(pid);
+        ::close(fds[0]);
+        return Answers{};
+    };
+    if (!waitFor(out, "zorvinte-trace: frame ", Seconds{60}))
+        return fail("no frame");
+    const std::string frameLine = firstLineWith(out.text, "frame ");
+    const unsigned long long frame = idAfter(frameLine, "frame ");
+    // The client's place on the screen and the status line's readout.
+    std::string clientLine;
+    for (std::size_t at = 0; (at = out.text.find("zorvinte-trace: client ", at)) != std::string::npos; ++at)
+        clientLine = out.text.substr(at, out.text.find('\n', at) - at);
+    int ccx = 0, ccy = 0, left = 0, top = 0, ox = 0, oy = 0;
+    long tcount = 0, ascent = 0, descent = 0, width = 0;
+    std::sscanf(clientLine.c_str(), "zorvinte-trace: client %d %d at %d %d in %d %d", &ccx, &ccy, &left, &top, &ox, &oy);
+    std::sscanf(firstLineWith(out.text, "textbox ").c_str(), "textbox %ld %ld %ld %ld", &tcount, &ascent, &descent,
+                &width);
+    const int statusCy = int(ascent + descent), readoutX = int(width);
+    if (ccx <= readoutX || ccy <= statusCy)
+        return fail("an unexpected client");
+
+    // The first render's box, then a render at the highest limit, which
+    // lasts the whole measurement.
+    if (!waitFor(out, "The image is completed.", Seconds{120}))
+        return fail("no completion");
+    std::string boxLine;
+    for (std::size_t at = 0; (at = out.text.find("zorvinte-trace: msgbox 0x", at)) != std::string::npos; ++at)
+        boxLine = out.text.substr(at, out.text.find('\n', at) - at);
+    x.focus(idAfter(boxLine, "msgbox "));
+    x.press(XK_Return);
+    if (!waitFor(out, "msgbox-end", Seconds{20}))
+        return fail("the box did not go");
+    if (rendering) {
+        x.focus(frame);
+        x.chord(XK_Alt_L, XK_o);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        x.press(XK_i);
+        if (!waitFor(out, "dialog-window ", Seconds{20}))
+            return fail("no Iterations dialog");
+        x.focus(idAfter(out.text.substr(out.text.rfind("dialog-window ")), "dialog-window "));
+        x.press(XK_Home);
+        x.chord(XK_Shift_L, XK_End);
+        x.press(XK_BackSpace);
+        for (KeySym k : {XK_6, XK_5, XK_5, XK_3, XK_5})
+            x.press(k);
+        x.press(XK_Return);
+        if (!waitFor(out, "dialog-end 50", Seconds{20}))
+            return fail("the Iterations dialog did not end");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (busyLoad) {
+        busyPid = ::fork();
+        if (busyPid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            pinTo(cpu);
+            for (;;) {
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+
+    // The readout, between two points of the image far apart.
+    const int rx = left + readoutX, ry = top, rcx = std::min(400, ccx - readoutX);
+    for (int i = 0; i < readouts; ++i) {
+        const int px = left + (i % 2 ? ccx / 4 : ccx / 2), py = top + (i % 2 ? ccy / 3 : ccy / 2);
+        const auto before = x.grab(rx, ry, rcx, statusCy);
+        const auto t0 = Clock::now();
+        x.move(px, py);
+        double seconds = 3.0;
+        while (Clock::now() - t0 < std::chrono::seconds(3)) {
+            if (x.grab(rx, ry, rcx, statusCy) != before) {
+                seconds = Seconds(Clock::now() - t0).count();
+                break;
+            }
+        }
+        a.readout.push_back(seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    // Opening the Coordinates dialog, which takes the critical section.
+    for (int i = 0; i < dialogs; ++i) {
+        x.focus(frame);
+        x.chord(XK_Alt_L, XK_o);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::size_t from = out.text.size();
+        const auto t0 = Clock::now();
+        x.press(XK_c);
+        out.pos = from;
+        if (!waitFor(out, "zorvinte-trace: dialog-window ", Seconds{20}))
+            return fail("no Coordinates dialog");
+        a.dialog.push_back(Seconds(Clock::now() - t0).count());
+        x.focus(idAfter(out.text.substr(out.text.rfind("dialog-window ")), "dialog-window "));
+        x.press(XK_Escape);
+        if (!waitFor(out, "dialog-end 30", Seconds{20}))
+            return fail("the Coordinates dialog did not end");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Closing.
+    const auto t0 = Clock::now();
+    x.close(frame);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() - t0 > std::chrono::seconds(30)) {
+            std::fprintf(stderr, "bench_window: the viewer did not close\n");
+            end(pid);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    a.close.push_back(Seconds(Clock::now() - t0).count());
+    end(busyPid);
+    ::close(fds[0]);
+    return a;
+}
+
+void answersUnderLoad(const std::string& display, const std::string& runtime, int rounds)
+{
+    Driver x(display);
+    if (!x.ok()) {
+        std::fprintf(stderr, "bench_window: no display for the latency runs\n");
+        return;
+    }
+    // During a render, and, for comparison, with no render under way: what
+    // sharing the processor with a busy loop costs the main thread alone.
+    for (const bool rendering : {true, false}) {
+        Answers quiet, busyRuns;
+        for (int r = 0; r < rounds; ++r) {
+            quiet.add(answersOfOneViewer(x, display, runtime, renderCpu, false, rendering, 12, 3));
+            busyRuns.add(answersOfOneViewer(x, display, runtime, renderCpu, true, rendering, 12, 3));
+        }
+        std::printf("the viewer on processor %d, %s; busy: a loop on the same processor\n", renderCpu,
+                    rendering ? "a render at limit 65535 under way" : "no render under way");
+        const auto line = [](const char* what, const std::vector<double>& q, const std::vector<double>& b) {
+            std::printf("  %s: median %.1f ms (longest %.1f) idle, %.1f ms (longest %.1f) busy; busy / idle: %.2f\n",
+                        what, median(q) * 1e3, maxOf(q) * 1e3, median(b) * 1e3, maxOf(b) * 1e3,
+                        median(q) > 0 ? median(b) / median(q) : 0.0);
+        };
+        line("pointer readout", quiet.readout, busyRuns.readout);
+        line("opening the Coordinates dialog", quiet.dialog, busyRuns.dialog);
+        line("closing", quiet.close, busyRuns.close);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // "lock" or "answers": only that part.
+    const bool lockOnly = argc > 1 && std::strcmp(argv[1], "lock") == 0;
+    const bool answersOnly = argc > 1 && std::strcmp(argv[1], "answers") == 0;
+    const int rounds = argc > 1 && !lockOnly && !answersOnly ? std::max(1, std::atoi(argv[1])) : 5;
+    // This process's own part needs no display.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ::sched_getaffinity(0, sizeof allowed, &allowed);
+        std::vector<int> cpus;
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &allowed))
+                cpus.push_back(i);
+        if (cpus.size() >= 2) {
+            mainCpu = cpus[cpus.size() - 2];
+            renderCpu = cpus.back();
+        }
+    }
+    if (lockOnly) {
+        lockUnderLoad(kScreenCx, 1000);
+        return 0;
+    }
 
     // The X server, with no window manager: then the frame's title bar is
     // measured the same way on both platforms, and both bitmaps agree.
@@ -349,6 +750,13 @@ int main(int argc, char** argv)
     };
     offscreenScreen(kScreenCy);
 
+    if (answersOnly) {
+        answersUnderLoad(display, runtime, 3);
+        end(server);
+        ::rmdir(dir);
+        return 0;
+    }
+
     const std::vector<std::string> window{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime};
     const std::vector<std::string> headless{"QT_QPA_PLATFORM=offscreen:configfile=" + config,
                                             "XDG_RUNTIME_DIR=" + runtime};
@@ -368,7 +776,7 @@ int main(int argc, char** argv)
     if (windowBitmap.empty() || windowBitmap != headlessBitmap)
         std::printf("note: the two renders differ in size; the ratio compares unlike work\n");
 
-    std::vector<double> windowTimes, headlessTimes;
+    std::vector<double> windowTimes, headlessTimes, windowCpu, headlessCpu;
     long peakKb = -1;
     for (int r = 0; r < rounds; ++r) {
         const Run w = runViewer(window);
@@ -380,26 +788,27 @@ int main(int argc, char** argv)
         }
         windowTimes.push_back(w.seconds);
         headlessTimes.push_back(h.seconds);
+        windowCpu.push_back(w.renderCpu);
+        headlessCpu.push_back(h.renderCpu);
         peakKb = std::max(peakKb, w.peakKb);
-        std::printf("round %d: window %.3f s, headless %.3f s\n", r + 1, w.seconds, h.seconds);
+        std::printf("round %d: window %.3f s (render thread %.3f s), headless %.3f s (%.3f s)\n", r + 1, w.seconds,
+                    w.renderCpu, h.seconds, h.renderCpu);
     }
+    answersUnderLoad(display, runtime, 2);
     end(server);
     std::remove(config.c_str());
     ::rmdir(dir);
 
     // The lock, measured in this process on the same view.
-    const SHORT cx = kScreenCx, cy = 1000;
-    for (USHORT limit : {USHORT(500), USHORT(20000)}) {
-        const LockFigures f = lockWhileRendering(cx, cy, limit);
-        std::printf("limit %u: longest wait for the lock %.1f us over %ld entries, longest sample %.1f us, "
-                    "wait / sample: %.2f\n",
-                    limit, f.longestWait * 1e6, f.entries, f.longestSample * 1e6, f.longestWait / f.longestSample);
-    }
+    lockUnderLoad(kScreenCx, 1000);
 
     std::printf("peak resident memory of the viewer on a %dx%d screen: %.1f MB\n", kScreenCx, kScreenCy,
                 peakKb / 1024.0);
     const double ratio = median(windowTimes) / median(headlessTimes);
     std::printf("median render: window %.3f s, headless %.3f s\n", median(windowTimes), median(headlessTimes));
+    std::printf("render thread's processor time up to the completion: window %.3f s, headless %.3f s, "
+                "window / headless: %.3f\n",
+                median(windowCpu), median(headlessCpu), median(windowCpu) / median(headlessCpu));
     std::printf("window / headless: %.3f\n", ratio);
     return 0;
 }

@@ -1,22 +1,67 @@
 // The process-wide critical section: one recursive lock shared by all threads.
 //
-// The render thread enters the section once per sample, millions of times per
-// image, so its entry must cost next to nothing. A thread started by
-// _beginthread therefore keeps ("parks") the underlying mutex between its
-// regions. A thread that wants the section while the mutex is parked raises
-// `wanted` and blocks on the mutex; the parked thread reads `wanted` at each
-// entry and exit and gives the mutex up when it is nonzero. It then lets every
-// waiter go first, so the main thread waits at most for the parked thread's
-// current region. An uncontended parked entry or exit is inline (pm/dos.h):
-// one thread-local test and store and one load of `wanted`; no call, no
-// syscall and no read-modify-write.
+// Two kinds of thread take it. A thread started by _beginthread (a "started
+// thread": the render thread) enters it for short regions, millions of times
+// per image. Any other thread (the "main thread" below; a plain thread is
+// treated alike) holds it for its window regions, also across messages and
+// inside modal loops.
 //
-// Other threads (the main thread) never park: their mutex is unlocked when
-// their count of entries returns to zero. They may hold it across messages and
-// nested modal loops and enter again while holding it.
+// What the section guarantees, and which part of the design keeps it:
 //
-// Everything that orders the regions is a real mutex, which ThreadSanitizer
-// follows; `wanted` only decides when the parked thread lets go.
+// 1. Main threads exclude each other (`holders`), and started threads
+//    exclude each other (`mutex`, which a started thread keeps, "parks",
+//    between its regions so that its entry costs next to nothing).
+// 2. Every thread counts its own entries (Holder::depth): the section is let
+//    go only at the last exit, and a main thread may hold it between messages
+//    and inside nested modal loops.
+// 3. While a main thread holds the section, no started thread begins a
+//    region. A main thread counts in `word` from its entry to its exit, and a
+//    started thread enters or leaves a region without waiting only while that
+//    count is 0; otherwise it gives `mutex` up and waits until the count is 0.
+//    This is what holds the image still during a dialog or a selection.
+// 4. A main thread never waits for a started thread of the idle-time class
+//    that has no processor. Such a thread notices a request only at its next
+//    entry or exit, and on a busy machine it may not get there for a long
+//    time: with a region in progress, or even between two, keeping `mutex`.
+//    So when the thread that keeps `mutex` is of the idle-time class, a main
+//    thread waits for the hand-over only kIdlePatience and then goes on
+//    beside it ("alongside", without `mutex`). A region in progress then runs
+//    to its end beside the main thread's; the started thread's next entry or
+//    exit sees the count and waits as in 3. A region of such a thread must
+//    therefore only do what cannot be told from having been done just before
+//    the main thread entered:
+//    - drawing into the memory bitmap, which the main thread never draws on
+//      and shows only as it stands;
+//    - band copies into a window: a window shows them from the bitmap rows
+//      (WindowPixels), ordered by drawingStamp so that one made with the sizes
+//      read at the region's start never covers what the main thread drew
+//      after that start; the window's inversions are an overlay that no copy
+//      touches, so no band can spoil a rubber band;
+//    - reading values that the main thread changes only together with a
+//      restart request: the render thread tests that request after such a
+//      read and before it draws what it computed from it, so a value read
+//      while it was being changed is never used.
+//    Everything else it does in a closed region (5).
+// 5. A semaphore call inside a region of a started thread closes the rest of
+//    that region (closeRegion): it first waits until a main thread that went
+//    alongside has left, and a main thread that comes later waits for the
+//    region's end instead of going alongside. The render thread's completion
+//    step (setting semStart, testing the restart flag, posting
+//    WM_IMAGECOMPLETE) is such a region: no completion is signalled while a
+//    dialog or a selection holds the section, and no restart request falls
+//    between the test and the setting of semStart.
+// 6. For a started thread of the regular class a main thread waits for the
+//    hand-over, however long: such a thread gets its share of the processor.
+// 7. A thread that ends inside the section or keeping `mutex` gives it up
+//    (releaseCritSecAtThreadEnd).
+//
+// Cost: a started thread's entry or exit is one thread-local test and one
+// load of `word`: no read-modify-write and no call (link-time optimisation
+// inlines the two functions into the render loop).
+//
+// ThreadSanitizer: `mutex`, `holders` and the atomics below order every
+// region except those of 4, which run beside each other by design; the
+// render thread's reads of that kind are annotated where they are made.
 #include "dos/critsec.h"
 
 #include <atomic>
@@ -25,52 +70,77 @@
 
 #include "pm/dos.h"
 
-namespace pm::dos::detail {
-constinit thread_local unsigned parkedState = 0;
-WantedCount wanted{};
-}  // namespace pm::dos::detail
-
 namespace {
 
-using pm::dos::detail::parkedState;
-using pm::dos::detail::wanted;
-
-// Not on the line of `wanted`, which the keeper reads all the time.
-alignas(64) std::mutex mutex;
-
-// The calling thread's full state. While `parkedState` is nonzero it is the
-// truth instead (owns, parks, depth parkedState - 1); every path here first
-// takes it back with `take` and leaves through `put`.
-struct Holder {
-    unsigned depth;  // entries not yet matched by an exit
-    bool owns;       // this thread has `mutex` locked (depth > 0 implies owns)
-    bool parks;      // keeps `mutex` between regions
+// The count of threads that want the section (bits 0..31: main threads from
+// their entry to their exit, and started threads waiting for `mutex`), and
+// the sequence (bits 32..63), advanced at every outermost entry and exit of
+// a main thread. One word, so that a started thread's entry reads both with
+// one load.
+constexpr std::uint64_t kCountMask = 0xFFFFFFFFu;
+constexpr std::uint64_t kSeqOne = std::uint64_t(1) << 32;
+struct alignas(64) Word {
+    std::atomic<std::uint64_t> value{0};
 };
-constinit thread_local Holder self{0, false, false};
+Word word;
+
+// The lock of the started threads; kept between regions by the one that
+// entered last. Not on the line of `word`, which the keeper reads all the
+// time.
+alignas(64) std::mutex mutex;
+// Main threads, among themselves.
+std::mutex holders;
+// The id of the started thread that keeps `mutex` (0: none, or a main thread).
+std::atomic<USHORT> keeper{0};
+// A started thread's region is closed (5).
+std::atomic<bool> closed{false};
+// A main thread runs alongside a started thread's region or parked lock (4).
+std::atomic<bool> alongside{false};
+
+// How long a main thread waits for the hand-over by a started thread of the
+// idle-time class: a region of the render thread that has its processor
+// takes microseconds.
+constexpr auto kIdlePatience = std::chrono::microseconds(20);
+// How long it waits awake for any other hand-over before it sleeps.
+constexpr auto kAwakePatience = std::chrono::microseconds(200);
+
+// The calling thread's state. `fast` is the entry and exit's shortcut for a
+// parking thread: 1 between regions keeping `mutex`, 2 in a region (depth
+// 1), 0 for anything else. While it is nonzero it is the truth instead of
+// `self` (owns, parks, depth fast - 1); every path below first takes it back
+// with `take` and leaves through `put`.
+struct Holder {
+    unsigned depth;   // entries not yet matched by an exit
+    bool owns;        // this thread has `mutex` locked
+    bool parks;       // keeps `mutex` between regions (a started thread)
+    bool alongside;   // a main thread inside beside a started thread (4)
+    bool closed;      // this started thread's region is closed (5)
+    bool holds;       // a main thread that has `holders` locked
+};
+constinit thread_local unsigned fast = 0;
+constinit thread_local std::uint32_t regionSeq = 0;
+constinit thread_local Holder self{0, false, false, false, false, false};
 
 Holder& take()
 {
     Holder& t = self;
-    if (parkedState != 0) {
-        t.depth = parkedState - 1;
+    if (fast != 0) {
+        t.depth = fast - 1;
         t.owns = true;
-        parkedState = 0;
+        fast = 0;
     }
     return t;
 }
 
 USHORT put(const Holder& t, USHORT result)
 {
-    if (t.parks && t.owns && t.depth <= 1)
-        parkedState = t.depth + 1;
+    if (t.parks && t.owns && t.depth <= 1 && !t.closed)
+        fast = t.depth + 1;
     return result;
 }
 
-void release(Holder& t)
-{
-    t.owns = false;
-    mutex.unlock();
-}
+std::uint32_t seqOf(std::uint64_t w) { return std::uint32_t(w >> 32); }
+std::uint64_t countOf(std::uint64_t w) { return w & kCountMask; }
 
 void cpuRelax()
 {
@@ -79,78 +149,178 @@ void cpuRelax()
 #endif
 }
 
-// A keeper lets the mutex go at its next entry or exit, within one region
-// (a sample: microseconds at most). Waiting that long awake spares the
-// waiter a sleep and a wake-up, which cost more than the region on a busy
-// machine. Only then does it block.
-bool lockSoon()
+void lockMutex(Holder& t)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    for (unsigned i = 1;; ++i) {
-        if (mutex.try_lock())
-            return true;
-        cpuRelax();
-        if (i % 64 == 0 && std::chrono::steady_clock::now() > giveUp)
-            return false;
-    }
-}
-
-void acquire(Holder& t)
-{
-    if (t.parks) {
-        // Whoever asked for the section gets it before we take it back;
-        // otherwise a keeper that just let go could grab the mutex again
-        // before the woken waiter runs, region after region.
-        for (unsigned w; (w = wanted.value.load(std::memory_order_acquire)) != 0;)
-            wanted.value.wait(w, std::memory_order_acquire);
-    }
-    if (!mutex.try_lock()) {
-        wanted.value.fetch_add(1);
-        // A keeper waits for the main thread's long holds (dialogs, a zoom)
-        // asleep; the main thread waits awake for a keeper's region first.
-        if (t.parks || !lockSoon())
-            mutex.lock();
-        wanted.value.fetch_sub(1);
-        // A keeper that handed the mutex over waits for this.
-        wanted.value.notify_all();
-    }
+    mutex.lock();
     t.owns = true;
+    if (t.parks)
+        keeper.store(pm::dos::currentThreadId(), std::memory_order_release);
 }
 
-}  // namespace
+void release(Holder& t)
+{
+    if (t.parks)
+        keeper.store(0, std::memory_order_release);
+    t.owns = false;
+    mutex.unlock();
+}
 
-namespace pm::dos::detail {
+// A started thread: whoever asked for the section gets it first, then the
+// started thread takes `mutex` (back).
+void acquireStarted(Holder& t)
+{
+    for (std::uint64_t w; countOf(w = word.value.load(std::memory_order_acquire)) != 0;)
+        word.value.wait(w, std::memory_order_acquire);
+    if (mutex.try_lock()) {
+        t.owns = true;
+        keeper.store(pm::dos::currentThreadId(), std::memory_order_release);
+        return;
+    }
+    word.value.fetch_add(1);
+    lockMutex(t);
+    word.value.fetch_sub(1);
+    word.value.notify_all();
+}
 
-USHORT enterCritSecSlow()
+// A main thread, with `holders` locked and counted in `word`: takes `mutex`,
+// or goes alongside a started thread of the idle-time class (4).
+void acquireMain(Holder& t)
+{
+    if (mutex.try_lock()) {
+        t.owns = true;
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (unsigned i = 1;; ++i) {
+        if (mutex.try_lock()) {
+            t.owns = true;
+            return;
+        }
+        cpuRelax();
+        if (i % 64 != 0)
+            continue;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        // The thread that keeps `mutex` may be between taking it and saying
+        // so: then any started thread of the idle-time class may be it.
+        const USHORT k = keeper.load(std::memory_order_acquire);
+        const bool idle = k != 0 ? pm::dos::threadIsIdle(k) : pm::dos::anyIdleThread();
+        if (waited > kIdlePatience && idle) {
+            // Against closeRegion: one of the two sees the other's flag.
+            alongside.store(true);
+            if (!closed.load()) {
+                t.alongside = true;
+                return;
+            }
+            alongside.store(false);
+            alongside.notify_all();
+        }
+        if (waited > kAwakePatience) {
+            // A regular thread's region, or a closed one: they end soon.
+            lockMutex(t);
+            return;
+        }
+    }
+}
+
+USHORT enterMain(Holder& t)
+{
+    holders.lock();
+    t.holds = true;
+    word.value.fetch_add(1 + kSeqOne);
+    acquireMain(t);
+    if (t.owns) {
+        // No longer waiting: a started thread may now wait for `mutex`
+        // itself rather than for the count.
+        word.value.fetch_sub(1);
+        word.value.notify_all();
+    }
+    t.depth = 1;
+    return NO_ERROR;
+}
+
+void exitMain(Holder& t)
+{
+    if (t.alongside) {
+        t.alongside = false;
+        alongside.store(false);
+        alongside.notify_all();
+        word.value.fetch_add(kSeqOne - 1);
+        word.value.notify_all();
+    } else {
+        release(t);
+        word.value.fetch_add(kSeqOne);
+    }
+    t.holds = false;
+    holders.unlock();
+}
+
+[[gnu::noinline]] USHORT enterSlowly()
 {
     Holder& t = take();
     if (t.depth != 0) {
         ++t.depth;
         return put(t, NO_ERROR);
     }
+    if (!t.parks)
+        return enterMain(t);
     if (t.owns) {
-        if (wanted.value.load(std::memory_order_acquire) == 0) {
+        const std::uint64_t w = word.value.load(std::memory_order_acquire);
+        if (countOf(w) == 0) {
             t.depth = 1;
+            regionSeq = seqOf(w);
             return put(t, NO_ERROR);
         }
         release(t);
     }
-    acquire(t);
+    acquireStarted(t);
     t.depth = 1;
+    regionSeq = seqOf(word.value.load(std::memory_order_acquire));
     return put(t, NO_ERROR);
 }
 
-USHORT exitCritSecSlow()
+[[gnu::noinline]] USHORT exitSlowly()
 {
     Holder& t = take();
     if (t.depth == 0)
         return put(t, ERROR_NOT_LOCKED);
-    if (--t.depth == 0 && (!t.parks || wanted.value.load(std::memory_order_acquire) != 0))
+    if (--t.depth != 0)
+        return put(t, NO_ERROR);
+    if (!t.parks) {
+        exitMain(t);
+        return NO_ERROR;
+    }
+    if (t.closed) {
+        t.closed = false;
+        closed.store(false, std::memory_order_release);
+    }
+    if (countOf(word.value.load(std::memory_order_acquire)) != 0)
         release(t);
     return put(t, NO_ERROR);
 }
 
-}  // namespace pm::dos::detail
+}  // namespace
+
+USHORT DosEnterCritSec(void)
+{
+    if (fast == 1) {
+        const std::uint64_t w = word.value.load(std::memory_order_acquire);
+        if (countOf(w) == 0) [[likely]] {
+            fast = 2;
+            regionSeq = seqOf(w);
+            return NO_ERROR;
+        }
+    }
+    return enterSlowly();
+}
+
+USHORT DosExitCritSec(void)
+{
+    if (fast == 2 && countOf(word.value.load(std::memory_order_acquire)) == 0) [[likely]] {
+        fast = 1;
+        return NO_ERROR;
+    }
+    return exitSlowly();
+}
 
 namespace pm::dos {
 
@@ -173,9 +343,39 @@ void releaseCritSecAtThreadEnd()
 {
     Holder& t = take();
     t.depth = 0;
-    t.parks = false;
+    if (t.closed) {
+        t.closed = false;
+        closed.store(false, std::memory_order_release);
+    }
     if (t.owns)
         release(t);
+    t.parks = false;
+}
+
+void closeRegion()
+{
+    Holder& t = take();
+    if (!t.parks || t.depth == 0 || t.closed) {
+        put(t, NO_ERROR);
+        return;
+    }
+    t.closed = true;
+    // Against acquireMain: one of the two sees the other's flag.
+    closed.store(true);
+    while (alongside.load()) {
+        // A main thread went on beside this region: it goes first.
+        closed.store(false);
+        alongside.wait(true);
+        closed.store(true);
+    }
+    put(t, NO_ERROR);
+}
+
+std::uint32_t drawingStamp()
+{
+    if (fast == 2 || (self.parks && self.depth != 0 && fast == 0))
+        return regionSeq;
+    return seqOf(word.value.load(std::memory_order_acquire));
 }
 
 }  // namespace pm::dos

@@ -6,6 +6,9 @@
 // stores a flag and then waits for a semaphore while the other thread sets the
 // semaphore and then reads the flag, and at least one of them must see the
 // other's store.
+//
+// A semaphore call inside a region of a started thread closes that region to
+// the main thread (pm/dos/critsec.cpp, guarantee 5).
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -38,6 +41,7 @@ long futex(ULONG* word, int op, ULONG value, const timespec* timeout, unsigned b
 
 USHORT DosSemSet(HSEM hsem)
 {
+    pm::dos::closeRegion();
     ULONG* word = wordOf(hsem);
     if (word == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -47,6 +51,7 @@ USHORT DosSemSet(HSEM hsem)
 
 USHORT DosSemClear(HSEM hsem)
 {
+    pm::dos::closeRegion();
     ULONG* word = wordOf(hsem);
     if (word == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -57,6 +62,7 @@ USHORT DosSemClear(HSEM hsem)
 
 USHORT DosSemWait(HSEM hsem, LONG timeout)
 {
+    pm::dos::closeRegion();
     ULONG* word = wordOf(hsem);
     // Negative time-outs other than "indefinite" are refused rather than
     // taken as one: a typo must not turn into a wait for ever.

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <cerrno>
 #include <cstddef>
@@ -44,6 +45,18 @@ const pthread_t mainThread = pthread_self();
 
 constinit thread_local USHORT ownId = 0;
 
+// Started threads in the idle-time class, for the critical section; written
+// under registryMutex.
+std::atomic<bool> idleOf[idCount];
+std::atomic<int> idleCount{0};
+
+// Under registryMutex.
+void setIdle(USHORT id, bool idle)
+{
+    if (idleOf[id].exchange(idle) != idle)
+        idleCount.fetch_add(idle ? 1 : -1);
+}
+
 struct Start {
     void (*start)(void*);
     void* arg;
@@ -55,6 +68,7 @@ void finishThread()
     pm::dos::releaseCritSecAtThreadEnd();
     if (ownId != 0) {
         std::lock_guard lock(registryMutex);
+        setIdle(ownId, false);
         idInUse.reset(ownId);
         ownId = 0;
     }
@@ -144,6 +158,8 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id)
     std::lock_guard lock(registryMutex);
     pthread_t thread;
     if (id == 0)
+        id = ownId;
+    if (id == 0)
         thread = pthread_self();
     else if (id == mainThreadId)
         thread = mainThread;
@@ -156,10 +172,21 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id)
 
     const sched_param param{0};
     switch (pthread_setschedparam(thread, policy, &param)) {
-    case 0: return NO_ERROR;
+    case 0:
+        if (id != 0 && id != mainThreadId)
+            setIdle(id, policy == SCHED_IDLE);
+        return NO_ERROR;
     case ESRCH: return ERROR_INVALID_THREADID;
     // Leaving the idle class needs a sufficient RLIMIT_NICE or CAP_SYS_NICE.
     case EPERM: return ERROR_ACCESS_DENIED;
     default: return ERROR_INVALID_PARAMETER;
     }
 }
+
+namespace pm::dos {
+
+USHORT currentThreadId() { return ownId; }
+bool threadIsIdle(USHORT id) { return idleOf[id].load(std::memory_order_acquire); }
+bool anyIdleThread() { return idleCount.load(std::memory_order_acquire) > 0; }
+
+}  // namespace pm::dos

@@ -3,6 +3,7 @@
 
 #include "gpi/objects.h"
 #include "gpi/ps.h"
+#include "gpi/window.h"
 #include "pm/layer.h"
 
 namespace pm::gpi {
@@ -65,6 +66,8 @@ BOOL GpiDeleteBitmap(HBITMAP hbm)
     // A selected bitmap is still being drawn on; it must be deselected first.
     if (bitmap == nullptr || bitmap->selectedIn != nullptr)
         return FALSE;
+    // Windows may still show rows of it.
+    WindowPixels::forget(&bitmap->surface);
     destroy(bitmap);
     return TRUE;
 }

@@ -14,6 +14,71 @@
 
 namespace pm::gpi {
 
+namespace detail {
+
+// What the drawing calls read and write of a presentation space for every
+// sample of a render. The colour may be set by one thread (the render thread
+// setting up a colour table) while another draws text with it, so it is kept
+// in relaxed atomics: both threads only ever resolve CLR_DEFAULT there.
+struct PsCore {
+    LHANDLE psHandle = 0;                  // the space's handle, set before it is published
+    std::atomic<bool> rgbMode{false};      // colour values are 0x00RRGGBB, not indexes
+    std::atomic<LONG> color{CLR_DEFAULT};  // as set, re-resolved when the table changes
+    std::atomic<std::uint32_t> rgb{0};     // `color` resolved, ready for the pixel loops
+    // The pixels of `surface` when it has no observer, and so stays as it
+    // is (a memory bitmap); otherwise null and a size of 0 x 0, so that
+    // every pel lies outside and drawing takes the long way.
+    std::uint32_t* plainBits = nullptr;
+    LONG plainCx = 0;
+    LONG plainCy = 0;
+    Surface* surface = nullptr;  // where drawing goes; null: nowhere
+
+    bool rgbModeNow() const { return rgbMode.load(std::memory_order_relaxed); }
+    LONG colorNow() const { return color.load(std::memory_order_relaxed); }
+    std::uint32_t rgbNow() const { return rgb.load(std::memory_order_relaxed); }
+    void setColor(LONG c, std::uint32_t r)
+    {
+        color.store(c, std::memory_order_relaxed);
+        rgb.store(r, std::memory_order_relaxed);
+    }
+
+    void drawOn(Surface* s)
+    {
+        surface = s;
+        const bool plain = s != nullptr && s->observer == nullptr && s->bits != nullptr && s->cx > 0 && s->cy > 0;
+        plainBits = plain ? s->bits : nullptr;
+        plainCx = plain ? s->cx : 0;
+        plainCy = plain ? s->cy : 0;
+    }
+};
+
+// Handles carry their slot in the low bits. A slot holds its presentation
+// space here while it is live; otherwise (also when the slot holds an object
+// of another kind) a stand-in whose handle is never one of that slot, so
+// that a lookup has only the handle to compare. A handle whose generation
+// differs misses on psHandle as well.
+inline constexpr unsigned kSlotBits = 12;
+inline constexpr unsigned kSlotCount = 1u << kSlotBits;
+struct PsSlots {
+    std::atomic<PsCore*> slot[kSlotCount];
+};
+extern PsSlots psSlots;
+
+inline PsCore* findPs(HPS hps)
+{
+    PsCore* ps = psSlots.slot[hps & (kSlotCount - 1)].load(std::memory_order_acquire);
+    return ps->psHandle == hps ? ps : nullptr;
+}
+
+// The RGB values (VGA-like) of the default logical colour table, CLR_WHITE
+// (-2) to CLR_PALEGRAY (15).
+inline constexpr std::uint32_t kDefaultTable[18] = {
+    0xFFFFFF, 0x000000, 0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00,
+    0x000000, 0x808080, 0x000080, 0x800000, 0x800080, 0x008000, 0x008080, 0x808000, 0xC0C0C0,
+};
+
+}  // namespace detail
+
 enum class Kind : std::uint8_t { DeviceContext = 1, PresentationSpace, Bitmap };
 
 struct Object {

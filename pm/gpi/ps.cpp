@@ -50,7 +50,7 @@ bool attributesOf(HPS hps, PsAttributes* attributes)
     const PresentationSpace* ps = lookup<PresentationSpace>(hps);
     if (ps == nullptr || attributes == nullptr)
         return false;
-    *attributes = {ps->rgbMode, ps->color, ps->rgb, ps->backMix};
+    *attributes = {ps->rgbModeNow(), ps->colorNow(), ps->rgbNow(), ps->backMix};
     return true;
 }
 
@@ -70,7 +70,7 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL, ULONG options)
     auto* ps = new PresentationSpace;
     ps->dc = dc;
     ps->drawOn(dc->memory ? nullptr : dc->surface);
-    ps->rgb = kDefaultForegroundRgb;
+    ps->setColor(CLR_DEFAULT, kDefaultForegroundRgb);
     return install(ps);
 }
 
@@ -85,17 +85,41 @@ BOOL GpiDestroyPS(HPS hps)
     return TRUE;
 }
 
-BOOL pm::gpi::detail::setColor(HPS hps, LONG color)
+namespace {
+
+[[gnu::noinline]] BOOL setColorSlowly(HPS hps, LONG color)
 {
     PresentationSpace* ps = lookup<PresentationSpace>(hps);
     if (ps == nullptr)
         return FALSE;
     std::uint32_t rgb;
-    if (!resolveColor(ps->rgbMode, color, &rgb))
+    if (!resolveColor(ps->rgbModeNow(), color, &rgb))
         return FALSE;
-    ps->color = color;
-    ps->rgb = rgb;
+    ps->setColor(color, rgb);
     return TRUE;
+}
+
+}  // namespace
+
+// The render thread sets a colour for every sample: an RGB value in RGB mode
+// or an index of the default table is decided here, CLR_DEFAULT and anything
+// out of range out of line.
+BOOL GpiSetColor(HPS hps, LONG color)
+{
+    using namespace pm::gpi::detail;
+    PsCore* ps = findPs(hps);
+    if (ps != nullptr) [[likely]] {
+        if (ps->rgbModeNow()) {
+            if (ULONG(color) <= 0xFFFFFF) {
+                ps->setColor(color, std::uint32_t(color));
+                return TRUE;
+            }
+        } else if (ULONG(color) - ULONG(CLR_WHITE) <= ULONG(CLR_PALEGRAY - CLR_WHITE)) {
+            ps->setColor(color, kDefaultTable[ULONG(color) - ULONG(CLR_WHITE)]);
+            return TRUE;
+        }
+    }
+    return setColorSlowly(hps, color);
 }
 
 BOOL GpiCreateLogColorTable(HPS hps, ULONG, LONG format, LONG, LONG count, PLONG)
@@ -119,16 +143,15 @@ BOOL GpiCreateLogColorTable(HPS hps, ULONG, LONG format, LONG, LONG count, PLONG
     default:
         return FALSE;
     }
-    ps->rgbMode = rgbMode;
+    ps->rgbMode.store(rgbMode, std::memory_order_relaxed);
     // The current colour keeps its value and is read in the new table; one
     // that means nothing there falls back to the default.
+    const LONG color = ps->colorNow();
     std::uint32_t rgb;
-    if (resolveColor(rgbMode, ps->color, &rgb)) {
-        ps->rgb = rgb;
-    } else {
-        ps->color = CLR_DEFAULT;
-        ps->rgb = kDefaultForegroundRgb;
-    }
+    if (resolveColor(rgbMode, color, &rgb))
+        ps->setColor(color, rgb);
+    else
+        ps->setColor(CLR_DEFAULT, kDefaultForegroundRgb);
     return TRUE;
 }
 

@@ -50,7 +50,7 @@ LONG GpiCharStringAt(HPS hps, PPOINTL start, LONG count, PCH chars)
     if (!pm::host::measureText(chars, count, &extent))
         return GPI_ERROR;
     Surface& s = *ps->surface;
-    const std::uint32_t foreground = ps->rgb;
+    const std::uint32_t foreground = ps->rgbNow();
     const LONG mix = ps->backMix;
 
     if (s.observer != nullptr)
@@ -64,6 +64,8 @@ LONG GpiCharStringAt(HPS hps, PPOINTL start, LONG count, PCH chars)
     bool drawn = true;
     if (x0 < x1 && y0 < y1 && s.bits != nullptr) {
         const RECTL cells{LONG(x0), LONG(y0), LONG(x1), LONG(y1)};
+        if (s.observer != nullptr)
+            s.observer->prepare(cells);
         if (mix == BM_OVERPAINT || mix == BM_OR) {
             for (std::int64_t y = y0; y < y1; ++y) {
                 std::uint32_t* row = s.bits + std::size_t(y) * std::size_t(s.cx);

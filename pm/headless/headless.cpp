@@ -48,6 +48,20 @@ private:
     gpi::Surface surface_{};
 };
 
+// A client whose pixels are kept as a real window's.
+Pixels composed(gpi::WindowPixels& window)
+{
+    const gpi::Surface& s = *window.surface();
+    Pixels p{s.cx, s.cy, std::vector<std::uint32_t>(std::size_t(s.cx) * std::size_t(s.cy))};
+    window.lock();
+    for (LONG y = 0; y < s.cy; ++y)
+        window.compose(y, 0, s.cx, p.bits.data() + std::size_t(y) * std::size_t(s.cx));
+    window.unlock();
+    for (std::uint32_t& pel : p.bits)
+        pel &= 0x00FFFFFF;
+    return p;
+}
+
 struct Frame {
     host::FrameSpec spec;
 };
@@ -56,6 +70,7 @@ struct State {
     Display display;
     std::map<HWND, Frame> frames;
     std::map<HWND, std::unique_ptr<ClientSurface>> clients;
+    std::map<HWND, std::unique_ptr<gpi::WindowPixels>> windowClients;
     std::mutex watchMutex;  // the change watch is read by drawing threads
     ChangeWatch changeWatch;
     MessageBoxWatch boxWatch;
@@ -100,6 +115,8 @@ Place firstPlace(HWND frame)
 
 Pixels pixels(HWND client)
 {
+    if (const auto w = state().windowClients.find(client); w != state().windowClients.end())
+        return composed(*w->second);
     const auto it = state().clients.find(client);
     return it != state().clients.end() ? it->second->pixels() : Pixels{};
 }
@@ -161,15 +178,25 @@ bool createClient(HWND client, HWND frame)
         cx = spec.place.cx;
         cy = spec.place.cy - (spec.menu.empty() ? 0 : d.cyMenu);
     }
-    auto surface = std::make_unique<headless::ClientSurface>(client, cx, cy);
-    const gpi::Surface* s = surface->surface();
-    state().clients[client] = std::move(surface);
+    const gpi::Surface* s;
+    if (d.windowPixels) {
+        auto pixels = std::make_unique<gpi::WindowPixels>(nullptr);
+        pixels->resize(std::max<LONG>(cx, 0), std::max<LONG>(cy, 0));
+        s = pixels->surface();
+        state().windowClients[client] = std::move(pixels);
+    } else {
+        auto surface = std::make_unique<headless::ClientSurface>(client, cx, cy);
+        s = surface->surface();
+        state().clients[client] = std::move(surface);
+    }
     port::sized(client, s->cx, s->cy);
     return true;
 }
 
 gpi::Surface* clientSurface(HWND client)
 {
+    if (const auto w = state().windowClients.find(client); w != state().windowClients.end())
+        return w->second->surface();
     const auto it = state().clients.find(client);
     return it != state().clients.end() ? it->second->surface() : nullptr;
 }
@@ -181,6 +208,7 @@ void destroy(HWND hwnd)
 {
     state().frames.erase(hwnd);
     state().clients.erase(hwnd);
+    state().windowClients.erase(hwnd);
 }
 
 void beginModal(HWND) {}

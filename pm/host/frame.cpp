@@ -175,7 +175,7 @@ void ClientWidget::syncSize()
     const qreal ratio = devicePixelRatioF();
     const LONG cx = std::lround(width() * ratio);
     const LONG cy = std::lround(height() * ratio);
-    if (cx == surface_->cx() && cy == surface_->cy() && ratio == surface_->shown().devicePixelRatio())
+    if (cx == surface_->cx() && cy == surface_->cy() && ratio == surface_->ratio())
         return;
     surface_->resize(cx, cy, ratio);
     if (pm::layer::tracing()) {
@@ -210,21 +210,12 @@ POINTL ClientWidget::pelsOf(const QMouseEvent* event, const QWidget* receiver) c
 void ClientWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (surface_ == nullptr || surface_->shown().isNull()) {
+    if (surface_ == nullptr) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    painter.drawImage(QPointF(0, 0), surface_->shown());
-    // The surface's pixels keep a zero top byte, which a window with an
-    // alpha channel (Wayland's buffers, a compositing X server) takes for
-    // transparency: what the client shows is made opaque.
-    if (const QPaintDevice* device = painter.paintEngine()->paintDevice();
-        device != nullptr && device->devType() == QInternal::Image &&
-        static_cast<const QImage*>(device)->hasAlphaChannel()) {
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-        painter.fillRect(event->rect(), Qt::black);
-    }
-    if (devicePixelRatioF() != surface_->shown().devicePixelRatio()) {
+    surface_->paint(painter, event->rect());
+    if (devicePixelRatioF() != surface_->ratio()) {
         // Moved to a screen of another scale: one pel is still one device pixel.
         QTimer::singleShot(0, this, [this] { syncSize(); });
     }

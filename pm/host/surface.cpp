@@ -7,8 +7,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "port/port.h"
 
@@ -17,7 +19,8 @@ namespace {
 
 constexpr qint64 kFrameMs = 16;  // about 60 presentations a second
 
-constexpr std::uint32_t kWhite = 0x00FFFFFF;
+// Rows composed and painted at a time.
+constexpr LONG kStripRows = 32;
 
 // Surfaces ask the main thread for a presentation through one descriptor,
 // so that drawing threads never call Qt. It lives as long as the process.
@@ -97,29 +100,20 @@ Presenter& presenter()
 
 }  // namespace
 
-WindowSurface::WindowSurface(QWidget* widget) : widget_(widget)
-{
-    surface_.observer = this;
-    presenter().attach(this);
-}
+WindowSurface::WindowSurface(QWidget* widget) : widget_(widget), pixels_(this) { presenter().attach(this); }
 
 WindowSurface::~WindowSurface() { presenter().detach(this); }
 
-void WindowSurface::lock() { mutex_.lock(); }
-void WindowSurface::unlock() { mutex_.unlock(); }
-
-void WindowSurface::changed(const RECTL& r)
+void WindowSurface::changedHere(const RECTL& rect)
 {
-    // Called with the lock held.
-    if (r.xLeft >= r.xRight || r.yBottom >= r.yTop)
-        return;
-    if (hasDirty_) {
-        dirty_ = RECTL{std::min(dirty_.xLeft, r.xLeft), std::min(dirty_.yBottom, r.yBottom),
-                       std::max(dirty_.xRight, r.xRight), std::max(dirty_.yTop, r.yTop)};
-    } else {
-        dirty_ = r;
-        hasDirty_ = true;
-    }
+    // The main thread's own drawing (the readout, the status line, the rubber
+    // band): shown at once, not at the next frame.
+    if (widget_)
+        widget_->update(logical(rect));
+}
+
+void WindowSurface::changedElsewhere()
+{
     if (!presentRequested.exchange(true)) {
         const std::uint64_t one = 1;
         while (::write(presentFd(), &one, sizeof one) < 0 && errno == EINTR) {
@@ -127,69 +121,59 @@ void WindowSurface::changed(const RECTL& r)
     }
 }
 
+QRect WindowSurface::logical(const RECTL& r) const
+{
+    const QRectF device(r.xLeft, cy() - r.yTop, r.xRight - r.xLeft, r.yTop - r.yBottom);
+    return QRectF(device.topLeft() / ratio_, device.size() / ratio_).toAlignedRect();
+}
+
 void WindowSurface::resize(LONG cx, LONG cy, qreal ratio)
 {
-    cx = std::max<LONG>(cx, 0);
-    cy = std::max<LONG>(cy, 0);
-    {
-        std::lock_guard lock(mutex_);
-        if (cx != surface_.cx || cy != surface_.cy) {
-            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy), kWhite);
-            const LONG keepX = std::min(cx, surface_.cx);
-            const LONG keepY = std::min(cy, surface_.cy);
-            for (LONG y = 0; y < keepY; ++y)
-                std::memcpy(&pixels[static_cast<std::size_t>(y) * cx], &pixels_[static_cast<std::size_t>(y) * surface_.cx],
-                            static_cast<std::size_t>(keepX) * sizeof(std::uint32_t));
-            pixels_.swap(pixels);
-            surface_.bits = pixels_.empty() ? nullptr : pixels_.data();
-            surface_.cx = cx;
-            surface_.cy = cy;
-        }
-        shown_ = QImage(cx, cy, QImage::Format_RGB32);
-        shown_.setDevicePixelRatio(ratio);
-        hasDirty_ = false;
-        copyToShown(RECTL{0, 0, cx, cy});
-    }
+    pixels_.resize(cx, cy);
+    ratio_ = ratio;
+    strip_ = QImage();
     if (widget_)
         widget_->update();
 }
 
-void WindowSurface::copyToShown(const RECTL& r)
+void WindowSurface::paint(QPainter& painter, const QRect& exposed)
 {
-    const LONG x0 = std::clamp<LONG>(r.xLeft, 0, surface_.cx);
-    const LONG x1 = std::clamp<LONG>(r.xRight, 0, surface_.cx);
-    const LONG y0 = std::clamp<LONG>(r.yBottom, 0, surface_.cy);
-    const LONG y1 = std::clamp<LONG>(r.yTop, 0, surface_.cy);
-    if (x0 >= x1 || y0 >= y1 || shown_.width() != surface_.cx || shown_.height() != surface_.cy)
-        return;
-    // Surface rows count from the bottom, image rows from the top.
-    for (LONG y = y0; y < y1; ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(shown_.scanLine(surface_.cy - 1 - y));
-        std::memcpy(line + x0, &pixels_[static_cast<std::size_t>(y) * surface_.cx + x0],
-                    static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+    // In device pixels, so that one pel is one pixel of the backing store and
+    // the copy is a plain one on scaled displays too.
+    painter.save();
+    painter.setTransform(QTransform::fromScale(1 / ratio_, 1 / ratio_));
+    const QRect area = QRectF(QPointF(exposed.topLeft()) * ratio_, QSizeF(exposed.size()) * ratio_).toAlignedRect();
+    gpi::Surface* s = pixels_.surface();
+    pixels_.lock();
+    const QRect inside = area & QRect(0, 0, s->cx, s->cy);
+    if (!inside.isEmpty()) {
+        if (strip_.width() < inside.width())
+            strip_ = QImage(s->cx, kStripRows, QImage::Format_RGB32);
+        for (int top = inside.top(); top <= inside.bottom(); top += kStripRows) {
+            const int rows = std::min<int>(kStripRows, inside.bottom() + 1 - top);
+            // Image rows count from the top, surface rows from the bottom.
+            for (int i = 0; i < rows; ++i)
+                pixels_.compose(s->cy - 1 - (top + i), inside.left(), inside.right() + 1,
+                                reinterpret_cast<std::uint32_t*>(strip_.scanLine(i)));
+            painter.drawImage(QPoint(inside.left(), top), strip_, QRect(0, 0, inside.width(), rows));
+        }
     }
+    pixels_.unlock();
+    // Beyond the pixels (a widget not yet sized to them): white.
+    const QRegion rest = QRegion(area) - QRegion(inside);
+    for (const QRect& r : rest)
+        painter.fillRect(r, Qt::white);
+    painter.restore();
 }
 
 bool WindowSurface::present()
 {
     RECTL r;
-    {
-        std::lock_guard lock(mutex_);
-        if (!hasDirty_)
-            return false;
-        r = dirty_;
-        hasDirty_ = false;
-        copyToShown(r);
-    }
+    if (!pixels_.takeChanged(&r))
+        return false;
     ++presentations_;
-    if (widget_) {
-        // Device pixels, y flipped, to the widget's logical pixels (rounded
-        // outwards).
-        const qreal ratio = shown_.devicePixelRatio();
-        const QRectF device(r.xLeft, shown_.height() - r.yTop, r.xRight - r.xLeft, r.yTop - r.yBottom);
-        const QRectF logical(device.topLeft() / ratio, device.size() / ratio);
-        widget_->update(logical.toAlignedRect());
-    }
+    if (widget_)
+        widget_->update(logical(r));
     return true;
 }
 

@@ -1,63 +1,61 @@
-// Layer-internal: a window's pixel surface, kept as the backing store of its
-// widget, and the presentation of what was drawn into it.
+// Layer-internal: a window's pixels and their presentation by its widget.
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
-#include <atomic>
-#include <cstdint>
-#include <mutex>
-#include <vector>
 
 #include "port/port.h"
 
 namespace pm::host {
 
-// Drawing calls (any thread) lock it and report changed rectangles; the main
-// thread resizes it and copies what changed into the image the widget shows,
-// at most once a frame.
-class WindowSurface final : public gpi::SurfaceObserver {
+// The pixels are the layer's (WindowPixels: the window's own drawing, rows
+// shown from the bitmap, the overlay of inversions); the widget paints what
+// they compose to, straight onto its backing store. Drawing by the main
+// thread is shown at once; drawing by other threads (the render thread's
+// bands) at most once a frame, and those threads never call Qt.
+class WindowSurface final : private gpi::WindowPixels::Presenter {
 public:
     explicit WindowSurface(QWidget* widget);
     ~WindowSurface();
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
 
-    gpi::Surface* surface() { return &surface_; }
-
-    void lock() override;
-    void unlock() override;
-    void changed(const RECTL& rect) override;
+    gpi::Surface* surface() { return pixels_.surface(); }
 
     // Main thread. New size in device pixels and the widget's pixel ratio:
     // old pixels stay where they overlap (counted from the lower-left), the
     // new area is white.
     void resize(LONG cx, LONG cy, qreal ratio);
-    LONG cx() const { return shown_.width(); }
-    LONG cy() const { return shown_.height(); }
+    LONG cx() const { return pixels_.surface()->cx; }
+    LONG cy() const { return pixels_.surface()->cy; }
+    qreal ratio() const { return ratio_; }
 
-    // Main thread: the image the widget paints from, top row first.
-    const QImage& shown() const { return shown_; }
+    // Main thread: paints what the window shows inside `exposed` (the
+    // widget's logical pixels) with `painter`, on the widget. Every pixel is
+    // opaque.
+    void paint(QPainter& painter, const QRect& exposed);
 
-    // Main thread: copies what changed into the shown image and asks the
-    // widget to repaint that part. Returns whether there was anything.
+    // Main thread: asks the widget to repaint what other threads changed.
+    // Returns whether there was anything.
     bool present();
 
-    // How many presentations reached the widget.
+    // How many presentations of other threads' changes reached the widget.
     int presentations() const { return presentations_; }
 
 private:
-    void copyToShown(const RECTL& rect);  // with the lock held
+    void changedHere(const RECTL& rect) override;
+    void changedElsewhere() override;
+    // Device pixels, y from the bottom, to the widget's logical pixels,
+    // rounded outwards.
+    QRect logical(const RECTL& r) const;
 
     QPointer<QWidget> widget_;
-    std::mutex mutex_;
-    gpi::Surface surface_;
-    std::vector<std::uint32_t> pixels_;
-    RECTL dirty_{0, 0, 0, 0};  // guarded by mutex_
-    bool hasDirty_ = false;
-    QImage shown_;
+    gpi::WindowPixels pixels_;
+    qreal ratio_ = 1.0;
     int presentations_ = 0;
+    QImage strip_;  // rows composed for painting, a few at a time
 };
 
 }  // namespace pm::host

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gpi/surface.h"
+#include "gpi/window.h"
 #include "pm/layer.h"
 #include "pm/win.h"
 

@@ -20,7 +20,7 @@ set(rules
     "resources|${program_allowed}"
     "pm/include/pm|pm/"
     "pm/dos|pm/ dos/"
-    "pm/gpi|pm/ gpi/ port/"
+    "pm/gpi|pm/ gpi/ port/ dos/"
     "pm/res|pm/ res/"
     "pm/win|pm/ win/ gpi/ res/ port/"
     "pm/port|pm/ port/ gpi/"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -318,6 +320,157 @@ TEST(CritSec, EndingThreadLeavesTheSection)
         ASSERT_TRUE(t->join());
         EXPECT_TRUE(enterWithin());
     }
+}
+
+// A started thread of the idle-time class, as the render thread is; it is
+// in that class when this returns.
+std::unique_ptr<LayerThread> IdleThread(std::function<void()> body)
+{
+    auto idle = std::make_shared<std::atomic<bool>>(false);
+    auto t = std::make_unique<LayerThread>([body = std::move(body), idle] {
+        DosSetPrty(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+        idle->store(true);
+        body();
+    });
+    eventually([&] { return idle->load(); });
+    return t;
+}
+
+// The main thread does not wait for an idle-time thread that does not reach
+// its next entry or exit (on a busy machine: one off its processor), whether
+// it is inside a region or between two keeping the lock; that thread then
+// starts no region until the main thread has left.
+TEST(CritSec, MainThreadGoesOnBesideAnIdleThread)
+{
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "inside a region" : "between regions");
+        std::atomic<bool> ready{false}, go{false}, again{false};
+        const auto idle = IdleThread([&] {
+            DosEnterCritSec();
+            if (!inside)
+                DosExitCritSec();  // keeps the lock between regions
+            ready = true;
+            eventually([&] { return go.load(); });
+            if (inside)
+                DosExitCritSec();
+            DosEnterCritSec();
+            again = true;
+            DosExitCritSec();
+        });
+        ASSERT_TRUE(eventually([&] { return ready.load(); }));
+        // It neither enters nor leaves now: this entry must not wait for it.
+        EXPECT_EQ(DosEnterCritSec(), NO_ERROR);
+        go = true;
+        settle();
+        EXPECT_FALSE(again) << "a region began while the main thread held the section";
+        EXPECT_EQ(DosExitCritSec(), NO_ERROR);
+        EXPECT_TRUE(eventually([&] { return again.load(); }));
+        EXPECT_TRUE(idle->join());
+    }
+}
+
+// A semaphore call closes the rest of an idle-time thread's region: a main
+// thread that went on beside the region is waited for first, and one that
+// comes after the call waits for the region's end.
+TEST(CritSec, SemaphoreCallClosesAnIdleThreadsRegion)
+{
+    alignas(4) ULONG sem = 0;
+    {
+        std::atomic<bool> ready{false}, go{false}, past{false};
+        const auto idle = IdleThread([&] {
+            DosEnterCritSec();
+            ready = true;
+            eventually([&] { return go.load(); });
+            DosSemSet(&sem);
+            past = true;
+            DosExitCritSec();
+        });
+        ASSERT_TRUE(eventually([&] { return ready.load(); }));
+        DosEnterCritSec();  // beside the region
+        go = true;
+        settle();
+        EXPECT_FALSE(past) << "the semaphore call did not wait for the main thread beside it";
+        DosExitCritSec();
+        EXPECT_TRUE(eventually([&] { return past.load(); }));
+        EXPECT_TRUE(idle->join());
+    }
+    {
+        std::atomic<bool> closed{false}, go{false}, entered{false};
+        const auto idle = IdleThread([&] {
+            DosEnterCritSec();
+            DosSemClear(&sem);
+            closed = true;
+            eventually([&] { return go.load(); });
+            DosExitCritSec();
+        });
+        ASSERT_TRUE(eventually([&] { return closed.load(); }));
+        std::thread main([&] {
+            DosEnterCritSec();
+            entered = true;
+            DosExitCritSec();
+        });
+        settle();
+        EXPECT_FALSE(entered) << "a thread entered a closed region";
+        go = true;
+        EXPECT_TRUE(eventually([&] { return entered.load(); }));
+        main.join();
+        EXPECT_TRUE(idle->join());
+    }
+}
+
+// Every kind of thread and class keeps counting through the section without
+// a deadlock, and regions of threads that may not run beside each other do
+// not: started threads among themselves, main threads among themselves, and
+// any main thread beside a started thread of the regular class.
+TEST(CritSec, IdleThreadAmongOthers)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0}, mains{0};
+    std::atomic<bool> overlapped{false};
+    long counts[2] = {0, 0};  // plain: ThreadSanitizer checks the section keeps them apart
+    auto startedRegion = [&] {
+        DosEnterCritSec();
+        if (started.fetch_add(1) != 0)
+            overlapped = true;
+        ++counts[0];
+        started.fetch_sub(1);
+        DosExitCritSec();
+    };
+    auto mainRegion = [&] {
+        DosEnterCritSec();
+        DosEnterCritSec();
+        if (mains.fetch_add(1) != 0)
+            overlapped = true;
+        ++counts[1];
+        mains.fetch_sub(1);
+        DosExitCritSec();
+        DosExitCritSec();
+    };
+    long idleRegions = 0, regularRegions = 0;
+    const auto idle = IdleThread([&] {
+        while (!stop)
+            startedRegion(), ++idleRegions;
+    });
+    LayerThread regular([&] {
+        while (!stop)
+            startedRegion(), ++regularRegions;
+    });
+    const int each = kRounds / 30;
+    std::thread plain([&] {
+        for (int i = 0; i < each; ++i)
+            mainRegion();
+    });
+    for (int i = 0; i < each; ++i)
+        mainRegion();
+    plain.join();
+    stop = true;
+    ASSERT_TRUE(idle->join());
+    ASSERT_TRUE(regular.join());
+    EXPECT_FALSE(overlapped);
+    DosEnterCritSec();
+    EXPECT_EQ(counts[0], idleRegions + regularRegions);
+    EXPECT_EQ(counts[1], 2L * each);
+    DosExitCritSec();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "render/thread.h"
+#include "tests/support/sample.h"
 
 #include <gtest/gtest.h>
 

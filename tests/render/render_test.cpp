@@ -205,16 +205,15 @@ TEST(Render, ColourModeChangesTakeEffectWithTheNextRender)
     EXPECT_EQ(Rig::rgbOf(CLR_WHITE, 2), 0xFFFFFFu);
 }
 
-// Every sample reads the bounds and the limit of its moment: changed early
-// in a render (without a restart), they give the whole last pass.
+// Every sample reads the bounds and the limit of its moment: changed in a
+// render (without a restart), they give the rest of the render.
 TEST(Render, EverySampleReadsTheCurrentValues)
 {
     constexpr ViewRect kLater = {-0.9, -0.6, 0.1, 0.3};
     constexpr int cx = 320, cy = 200;
     Rig r({cx, cy, cx, cy, 0}, kInitialView, 256, 2000);
     r.start();
-    ASSERT_TRUE(r.waitForSamples(20));
-    DosEnterCritSec();
+    ASSERT_TRUE(r.holdAfterSamples(20));
     const unsigned long changedAt = r.samplesOfLatestRender();
     r.params().view = kLater;
     r.params().maxIterations = 700;

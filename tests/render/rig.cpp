@@ -17,6 +17,7 @@
 #include "render/iterate.h"
 #include "render/thread.h"
 #include "shell/shell.h"
+#include "tests/support/render_counters.h"
 
 namespace rig {
 namespace {
@@ -234,6 +235,20 @@ bool Rig::waitForSamples(unsigned long count)
     return true;
 }
 
+bool Rig::holdAfterSamples(unsigned long count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        DosEnterCritSec();
+        if (renders() != 0 && samplesOfLatestRender() >= count)
+            return true;
+        DosExitCritSec();
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+}
+
 Pixels Rig::bitmap()
 {
     POINTL points[3] = {{0, 0}, {renderParams.cxBitmap, renderParams.cyBitmap}, {0, 0}};
@@ -271,71 +286,6 @@ void Rig::changed(const RECTL& rect, const std::uint32_t* bits, LONG cx, LONG cy
                 windowBits_[std::size_t(y) * std::size_t(size_.cxClient) + std::size_t(x)] = pel;
         }
     bands_.push_back(std::move(band));
-}
-
-std::uint32_t Rig::rgbOf(LONG color, SHORT colorCount)
-{
-    static std::map<std::pair<LONG, SHORT>, std::uint32_t> known;
-    const auto key = std::make_pair(color, colorCount);
-    if (auto it = known.find(key); it != known.end())
-        return it->second;
-    // Drawn by the layer itself on a one-pel surface of our own.
-    std::uint32_t pel = 0;
-    pm::gpi::Surface surface{&pel, 1, 1, nullptr};
-    SIZEL page{0, 0};
-    const HDC hdc = pm::gpi::openSurfaceDC(&surface);
-    const HPS hps = GpiCreatePS(NULLHANDLE, hdc, &page, kPsOptions);
-    if (colorCount == 256)
-        GpiCreateLogColorTable(hps, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
-    GpiSetColor(hps, color);
-    POINTL at{0, 0};
-    GpiSetPel(hps, &at);
-    GpiDestroyPS(hps);
-    DevCloseDC(hdc);
-    return known[key] = pel;
-}
-
-Pixels referenceImage(SHORT cx, SHORT cy, const ViewRect& view, SHORT colorCount, USHORT limit)
-{
-    Pixels image(std::size_t(cx) * std::size_t(cy));
-    for (int y = 0; y < cy; ++y) {
-        const double cIm = (view.imagMax - view.imagMin) / cy * y + view.imagMin;
-        for (int x = 0; x < cx; ++x) {
-            const double cRe = (view.realMax - view.realMin) / cx * x + view.realMin;
-            const USHORT n = CountIterations(cRe, cIm, limit);
-            std::uint32_t rgb;
-            if (colorCount == 256)
-                rgb = n == limit ? 0u : std::uint32_t(kColors256[n % 255]);
-            else if (colorCount == 16)
-                rgb = Rig::rgbOf(n == limit ? CLR_BLACK : kColors16[n % 15], 16);
-            else
-                rgb = Rig::rgbOf(n == limit ? CLR_BLACK : CLR_WHITE, 2);
-            image[std::size_t(y) * std::size_t(cx) + std::size_t(x)] = rgb;
-        }
-    }
-    return image;
-}
-
-std::string firstDifference(const Pixels& actual, const Pixels& expected, int cx)
-{
-    if (actual.size() != expected.size())
-        return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size());
-    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
-    if (a == actual.end())
-        return "";
-    const auto i = a - actual.begin();
-    char text[96];
-    std::snprintf(text, sizeof text, "(%d, %d): 0x%06X, expected 0x%06X", int(i % cx), int(i / cx), unsigned(*a),
-                  unsigned(*e));
-    return text;
-}
-
-unsigned long samplesOfFullRender(int cx, int cy)
-{
-    unsigned long total = 0;
-    for (int b = 64; b > 0; b /= 2)
-        total += static_cast<unsigned long>((cx + b - 1) / b) * static_cast<unsigned long>((cy + b - 1) / b);
-    return total;
 }
 
 }  // namespace rig

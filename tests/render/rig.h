@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gpi/surface.h"
 #include "pm/gpi.h"
 #include "pm/os2def.h"
 #include "render/params.h"
@@ -73,6 +74,9 @@ public:
     unsigned long samplesOfLatestRender();
     // Blocks until the current render has drawn at least `count` samples.
     bool waitForSamples(unsigned long count);
+    // The same, and returns holding the critical section from the check on,
+    // so that the render has not gone on meanwhile; true once it holds it.
+    bool holdAfterSamples(unsigned long count);
 
     // Copies, taken under the lock: the bitmap, and what the render thread
     // copied into the window (over a window of 0xDEADBE).

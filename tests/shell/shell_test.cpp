@@ -22,6 +22,7 @@
 #include "pm/process.h"
 #include "port/port.h"
 #include "render/thread.h"
+#include "tests/support/render_counters.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "tests/shell/viewer.h"
@@ -74,22 +75,34 @@ TEST_F(Viewer, CompletedImageReachesTheClientWindow)
     Open(kInitialIterations);
     ASSERT_TRUE(RunUntil([] { return Completions() == 1; }));
 
-    // The image area of the window holds the bitmap's lower-left part.
+    // The image area of the window shows the bitmap's lower-left part, read
+    // back as the window shows it: copied from the window into a bitmap.
     DosEnterCritSec();
-    const pm::gpi::Surface* window = support::surfaceOf(renderParams.hpsWindow);
     const pm::gpi::Surface* bitmap = support::surfaceOf(renderParams.hpsMemory);
-    ASSERT_NE(window, nullptr);
     ASSERT_NE(bitmap, nullptr);
     const LONG cx = std::min<LONG>(renderParams.cxClient, renderParams.cxBitmap);
     const LONG cy = std::min<LONG>(renderParams.cyClient - renderParams.cyStatusLine, renderParams.cyBitmap);
     ASSERT_GT(cx, 0);
     ASSERT_GT(cy, 0);
+    SIZEL page{0, 0};
+    const HDC hdc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+    const HPS hps = GpiCreatePS(hab, hdc, &page, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
+    const HBITMAP hbm = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
+    GpiSetBitmap(hps, hbm);
+    POINTL points[3] = {{0, 0}, {cx, cy}, {0, 0}};
+    GpiBitBlt(hps, renderParams.hpsWindow, 3, points, ROP_SRCCOPY, BBO_IGNORE);
+    const pm::gpi::Surface* window = support::surfaceOf(hps);
     long mismatches = 0;
     for (LONG y = 0; y < cy; ++y)
         for (LONG x = 0; x < cx; ++x)
             mismatches += window->bits[y * window->cx + x] != bitmap->bits[y * bitmap->cx + x];
     DosExitCritSec();
     EXPECT_EQ(mismatches, 0);
+    GpiSetBitmap(hps, NULLHANDLE);
+    GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+    GpiDeleteBitmap(hbm);
 
     CloseAndRunOut();
     EXPECT_EQ(Completions(), 1);

@@ -21,6 +21,7 @@
 
 #include "pm/process.h"
 #include "render/thread.h"
+#include "tests/support/render_counters.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "tests/support/sequence.h"
@@ -54,7 +55,7 @@ inline int Completions()
 inline RenderCounters Counters()
 {
     DosEnterCritSec();
-    const RenderCounters c = renderCounters;
+    const RenderCounters c = support::CountersNow();
     DosExitCritSec();
     return c;
 }

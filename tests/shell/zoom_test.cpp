@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -533,6 +534,152 @@ TEST_F(Zoom, PointerReadout)
     EXPECT_EQ(std::strncmp(szStatusText, "Mou: -1000000000000", 19), 0);
     EXPECT_EQ(CellMismatches(DrawExpected(szStatusText)), 0);
     SetView(kInitialView);
+    CloseAndRunOut();
+}
+
+// What the client shows, bottom row first: copied from the window, as
+// copies from a window read what it shows, overlay included.
+std::vector<std::uint32_t> ShownClient()
+{
+    const LONG cx = renderParams.cxClient, cy = renderParams.cyClient;
+    SIZEL page{0, 0};
+    const HDC hdc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+    const HPS hps = GpiCreatePS(hab, hdc, &page, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
+    const HBITMAP hbm = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
+    GpiSetBitmap(hps, hbm);
+    POINTL points[3] = {{0, 0}, {cx, cy}, {0, 0}};
+    GpiBitBlt(hps, renderParams.hpsWindow, 3, points, ROP_SRCCOPY, BBO_OR);
+    const pm::gpi::Surface* s = support::surfaceOf(hps);
+    std::vector<std::uint32_t> pixels(s->bits, s->bits + std::size_t(cx) * std::size_t(cy));
+    GpiSetBitmap(hps, NULLHANDLE);
+    GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+    GpiDeleteBitmap(hbm);
+    return pixels;
+}
+
+// Pels of the client that do not show what they should: the bitmap in the
+// image area, and in the status line what was drawn there (the window's own
+// pixels, which never hold an inversion). Under the lock: the render thread
+// draws nothing meanwhile.
+struct Wrong {
+    long image = 0, status = 0;
+};
+
+Wrong WrongPels()
+{
+    DosEnterCritSec();
+    const std::vector<std::uint32_t> shown = ShownClient();
+    const pm::gpi::Surface* bitmap = support::surfaceOf(renderParams.hpsMemory);
+    const pm::gpi::Surface* own = support::surfaceOf(renderParams.hpsWindow);
+    const LONG cx = renderParams.cxClient, cy = renderParams.cyClient;
+    const LONG visible = cy - renderParams.cyStatusLine;
+    Wrong w;
+    for (LONG y = 0; y < cy; ++y)
+        for (LONG x = 0; x < cx; ++x) {
+            const std::uint32_t got = shown[std::size_t(y * cx + x)];
+            if (y < visible)
+                w.image += x < bitmap->cx && y < bitmap->cy && got != bitmap->bits[y * bitmap->cx + x];
+            else
+                w.status += got != own->bits[y * own->cx + x];
+        }
+    DosExitCritSec();
+    return w;
+}
+
+// A repaint during a selection, at any moment, neither spoils the rubber
+// band nor leaves a block of it inverted once the selection ends: after a
+// cancel the client shows the bitmap and its status line, after a zoom the
+// new render. The render is held meanwhile, so the bitmap stands still.
+TEST_F(Zoom, RepaintsDuringASelectionLeaveNoGhost)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> repaintAfterMove;  // 0: right after the double-click
+        bool resize;                        // the repaint a resize makes
+        bool zoom;                          // ended by a press rather than a key
+    };
+    const Case cases[] = {
+        {"repaint before any move, then a key", {0}, false, false},
+        {"repaints between moves, then a key", {2, 5}, false, false},
+        {"repaint after the last move, then a key", {8}, false, false},
+        {"resize during the selection, then a key", {3}, true, false},
+        {"repaints between moves, then a zoom", {1, 6}, false, true},
+        {"resize during the selection, then a zoom", {4}, true, true},
+    };
+    Open();
+    ASSERT_TRUE(WaitForSamples(500));
+    QMainWindow* frameWidget = FrameWidget();
+    ASSERT_NE(frameWidget, nullptr);
+    const QSize size = frameWidget->size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play({{WM_BUTTON1DBLCLK, 60, 50}});
+        for (int i = 0; i <= 8; ++i) {
+            if (i > 0)
+                Play({{WM_MOUSEMOVE, 60 + 25 * i, 50 + 17 * i}});
+            if (std::find(c.repaintAfterMove.begin(), c.repaintAfterMove.end(), i) == c.repaintAfterMove.end())
+                continue;
+            if (c.resize) {
+                frameWidget->resize(frameWidget->size() + QSize(i % 2 ? 13 : -11, 7));
+                ASSERT_TRUE(RunThrough(WM_PAINT));
+            } else {
+                WinInvalidateRect(client, nullptr, FALSE);
+                ASSERT_TRUE(Settle());
+            }
+        }
+        // The band is there, the repaints notwithstanding.
+        const Wrong during = WrongPels();
+        EXPECT_EQ(during.image, 25L * 8 * 17 * 8) << "the band is not the one drawn";
+        if (c.zoom)
+            Play({{WM_BUTTON1DOWN, 60 + 25 * 8, 50 + 17 * 8}});
+        else
+            Play({{WM_CHAR, 0, 0, KC_CHAR, ' ', 0}});
+        ASSERT_TRUE(Settle());
+        const Wrong after = WrongPels();
+        EXPECT_EQ(after.image, 0);
+        EXPECT_EQ(after.status, 0);
+        SetView(kInitialView);
+        if (frameWidget->size() != size) {
+            frameWidget->resize(size);
+            ASSERT_TRUE(RunThrough(WM_PAINT));
+        }
+    }
+    CloseAndRunOut();
+}
+
+// A rubber band that reaches into the status line: the readout drawn inside
+// it is shown inverted with the band, readable and without a hole in it, and
+// nothing stays inverted after the selection, whether cancelled or zoomed.
+TEST_F(Zoom, ReadoutUnderTheRubberBandLeavesNothingInverted)
+{
+    Open();
+    ASSERT_TRUE(WaitForSamples(500));
+    for (const bool zoom : {false, true}) {
+        SCOPED_TRACE(zoom ? "ended by a zoom" : "ended by a key");
+        const POINTL corner{Cx() - 5, StatusY()};
+        Play({{WM_BUTTON1DBLCLK, 50, 60}, {WM_MOUSEMOVE, corner.x, corner.y}});
+        // Every pel under the band is inverted, the readout's cells too.
+        DosEnterCritSec();
+        const std::vector<std::uint32_t> shown = ShownClient();
+        const pm::gpi::Surface* own = support::surfaceOf(renderParams.hpsWindow);
+        long notInverted = 0;
+        for (LONG y = Cy() - renderParams.cyStatusLine; y < corner.y; ++y)
+            for (LONG x = cxStatusText; x < corner.x; ++x)
+                notInverted += shown[std::size_t(y * Cx() + x)] != (own->bits[y * own->cx + x] ^ 0xFFFFFFu);
+        DosExitCritSec();
+        EXPECT_EQ(notInverted, 0);
+        if (zoom)
+            Play({{WM_BUTTON1DOWN, corner.x, corner.y}});
+        else
+            Play({{WM_CHAR, 0, 0, KC_CHAR, 'z', 0}});
+        ASSERT_TRUE(Settle());
+        const Wrong after = WrongPels();
+        EXPECT_EQ(after.image, 0);
+        EXPECT_EQ(after.status, 0);
+        SetView(kInitialView);
+    }
     CloseAndRunOut();
 }
 

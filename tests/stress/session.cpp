@@ -34,6 +34,7 @@
 #include "pm/dos.h"
 #include "pm/layer.h"
 #include "render/thread.h"
+#include "tests/support/render_counters.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "tests/stress/idle.h"

@@ -15,6 +15,8 @@
 #include "render/colors.h"
 #include "render/iterate.h"
 #include "render/thread.h"
+#include "tests/support/render_counters.h"
+#include "tests/support/sample.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "tests/support/support.h"

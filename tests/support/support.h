@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "gpi/surface.h"
 #include "pm/gpi.h"
 #include "pm/win.h"
 

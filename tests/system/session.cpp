@@ -690,12 +690,18 @@ std::optional<std::size_t> Session::acceptCompletion(std::size_t from, Seconds t
     const std::string line = traceLines()[*shown];
     if (line.find(kCompleted) == std::string::npos)
         return std::nullopt;
-    if (!keys(windowOf(line), {"Return"}))
-        return std::nullopt;
-    const auto gone = waitTrace("msgbox-end", *shown + 1, kUiTimeout);
-    if (!gone)
-        return std::nullopt;
-    return *gone + 1;
+    // A key sent to a box that is still being mapped (or, without a window
+    // manager, that has not got the focus yet) can be lost; the box stays up
+    // until one arrives, so it is pressed again until the box has gone.
+    const auto deadline = after(kUiTimeout);
+    for (;;) {
+        // A box that has gone meanwhile takes no key.
+        const bool sent = keys(windowOf(line), {"Return"});
+        if (const auto gone = waitTrace("msgbox-end", *shown + 1, sent ? Seconds{2} : kUiTimeout))
+            return *gone + 1;
+        if (!sent || Clock::now() > deadline)
+            return std::nullopt;
+    }
 }
 
 std::optional<QImage> Session::screenshot()

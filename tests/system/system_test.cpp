@@ -150,6 +150,41 @@ TEST_P(RealWindowBoxOverSelection, ClosesByAClickAndTheSelectionGoesOn)
 INSTANTIATE_TEST_SUITE_P(Zoom, RealWindowBoxOverSelection, ::testing::Bool(),
                          [](const auto& param) { return std::string(param.param ? "BoxFirst" : "SelectionFirst"); });
 
+
+// A repaint in the middle of a selection (here the one a resize makes) must
+// neither lose the rubber band nor leave a block of it inverted once the
+// selection ends.
+TEST_F(RealWindow, RepaintDuringASelectionLeavesNoGhost)
+{
+    start();
+    const std::size_t at = completed();
+    ClientPlace c = place();
+    ASSERT_TRUE(s.doubleClick(c.screenX(100), c.screenY(100)));
+    ASSERT_TRUE(s.moveTo(c.screenX(300), c.screenY(250)));
+    ASSERT_EQ(s.waitForImage(withBand(expected(Params{}), 100, 100, 300, 250)).mismatches, 0);
+
+    const auto frame = runCommand({"xdotool", "getwindowgeometry", s.frameWindow()}, {"DISPLAY=" + s.display()});
+    int fx = 0, fy = 0, fcx = 0, fcy = 0;
+    const auto geometry = frame.out.find("Geometry: ");
+    ASSERT_NE(geometry, std::string::npos) << frame.out;
+    ASSERT_EQ(std::sscanf(frame.out.c_str() + geometry, "Geometry: %dx%d", &fcx, &fcy), 2);
+    (void)fx;
+    (void)fy;
+    const std::size_t before = s.traceCount();
+    ASSERT_TRUE(s.resizeFrame(fcx - 40, fcy - 30));
+    ASSERT_TRUE(s.waitTrace("client ", before, kUiTimeout).has_value());
+    c = place();
+    // The repainted window still shows the band over the image.
+    const auto band = s.waitForImage(withBand(expected(Params{}), 100, 100, 300, 250));
+    EXPECT_EQ(band.mismatches, 0) << "after the repaint: " << band.first;
+
+    ASSERT_TRUE(s.keys(s.frameWindow(), {"Escape"}));
+    const auto diff = s.waitForImage(expected(Params{}));
+    EXPECT_EQ(diff.mismatches, 0) << "after the selection: " << diff.first;
+    expectNoRestart(at);
+    closeAndExpectExitZero();
+}
+
 // --- closing from the window manager, whatever is going on ---------------
 
 TEST_F(RealWindow, ClosesWhileTheCompletionBoxIsOpen)

@@ -142,6 +142,22 @@ protected:
         }
     }
     QPoint inWindow(int x, int y) const { return widget->mapTo(window, QPoint(x, y)); }
+    // What the client shows at pel (x, y), lower-left origin, as the widget
+    // paints it.
+    std::uint32_t shown(LONG x, LONG y) const
+    {
+        return widget->grab().toImage().pixel(int(x), int(cy() - 1 - y)) & 0x00FFFFFFu;
+    }
+    // A presentation space on the client's window device context, in RGB
+    // mode or with the default colour table.
+    HPS windowPS(bool rgb) const
+    {
+        SIZEL size{0, 0};
+        const HPS hps = GpiCreatePS(hab, WinOpenWindowDC(client), &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+        if (rgb)
+            GpiCreateLogColorTable(hps, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
+        return hps;
+    }
     LONG cy() const { return widget->surface()->cy(); }
     LONG cx() const { return widget->surface()->cx(); }
 
@@ -418,42 +434,39 @@ TEST_F(Frame, EveryKeyPressAndReleaseIsACharMessage)
 TEST_F(Frame, ManyChangesMakeOnePresentation)
 {
     create();
+    const HPS hps = windowPS(true);
     pm::host::WindowSurface* s = widget->surface();
     // Let any presentation of the first paint go by.
     QTest::qWait(100);
     const int before = s->presentations();
-    // A render thread copies band after band while the main thread is busy.
-    std::thread bands([s] {
+    // A render thread fills band after band while the main thread is busy.
+    const LONG height = cy(), width = cx();
+    std::thread bands([=] {
         for (LONG band = 0; band < 200; ++band) {
-            s->lock();
-            pm::gpi::Surface* surface = s->surface();
-            const LONG y = band % surface->cy;
-            for (LONG x = 0; x < surface->cx; ++x)
-                surface->bits[y * surface->cx + x] = 0x00102030u + static_cast<std::uint32_t>(band);
-            s->changed(RECTL{0, y, surface->cx, y + 1});
-            s->unlock();
+            const LONG y = band % height;
+            GpiSetColor(hps, 0x00102030 + band);
+            POINTL points[2] = {{0, y}, {width, y + 1}};
+            GpiBitBlt(hps, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
         }
     });
     bands.join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return s->presentations() > before; }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(s->presentations(), before + 1);
-    // What is shown is the surface, top row first.
-    const QImage shown = s->shown();
-    pm::gpi::Surface* surface = s->surface();
-    for (LONG y : {LONG(0), LONG(57), LONG(199 % surface->cy)})
-        EXPECT_EQ(shown.pixel(5, surface->cy - 1 - y) & 0xFFFFFFu, surface->bits[y * surface->cx + 5]) << y;
-    // And it reaches the screen.
-    const QImage onScreen = widget->grab().toImage();
-    EXPECT_EQ(onScreen.pixel(5, surface->cy - 1 - 57) & 0xFFFFFFu, surface->bits[57 * surface->cx + 5]);
+    // What reaches the screen is each row's last band.
+    for (LONG y : {LONG(0), LONG(57), LONG(199 % height)}) {
+        LONG last = y;
+        while (last + height < 200)
+            last += height;
+        EXPECT_EQ(shown(5, y), 0x00102030u + std::uint32_t(last)) << y;
+    }
+    GpiDestroyPS(hps);
 }
 
 TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
 {
     create();
-    const HDC hdc = WinOpenWindowDC(client);
-    SIZEL size{0, 0};
-    const HPS hps = GpiCreatePS(hab, hdc, &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    const HPS hps = windowPS(false);
     pm::host::WindowSurface* s = widget->surface();
     const int before = s->presentations();
     constexpr int kBands = 500;
@@ -478,8 +491,8 @@ TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
     }
     render.join();
     // The last presentation comes within a frame.
-    const std::uint32_t blue = s->surface()->bits[0];
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (s->shown().pixel(0, height - 1) & 0xFFFFFFu) == blue; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->presentations() > before; }, 5000));
+    EXPECT_EQ(shown(0, 0), 0x000000FFu);
     const int presented = s->presentations() - before;
     EXPECT_GE(presented, 1);
     EXPECT_LT(presented, kBands);
@@ -489,39 +502,35 @@ TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
 TEST_F(Frame, ResizeKeepsPixelsFromTheLowerLeftAndWhitensTheRest)
 {
     create();
-    pm::host::WindowSurface* s = widget->surface();
-    {
-        s->lock();
-        pm::gpi::Surface* surface = s->surface();
-        std::fill(surface->bits, surface->bits + surface->cx * surface->cy, 0x00123456u);
-        s->unlock();
-    }
+    const HPS hps = windowPS(true);
+    GpiSetColor(hps, 0x00123456);
+    POINTL all[2] = {{0, 0}, {cx(), cy()}};
+    GpiBitBlt(hps, NULLHANDLE, 2, all, ROP_PATCOPY, BBO_OR);
     const LONG oldCx = cx();
     const LONG oldCy = cy();
     window->resize(window->width() + 10, window->height() + 10);
     settle();
     ASSERT_EQ(cx(), oldCx + 10);
-    pm::gpi::Surface* surface = s->surface();
-    EXPECT_EQ(surface->bits[0], 0x00123456u);
-    EXPECT_EQ(surface->bits[(oldCy - 1) * surface->cx + oldCx - 1], 0x00123456u);
-    EXPECT_EQ(surface->bits[(oldCy - 1) * surface->cx + oldCx], 0x00FFFFFFu);
-    EXPECT_EQ(surface->bits[oldCy * surface->cx], 0x00FFFFFFu);
+    EXPECT_EQ(shown(0, 0), 0x00123456u);
+    EXPECT_EQ(shown(oldCx - 1, oldCy - 1), 0x00123456u);
+    EXPECT_EQ(shown(oldCx, oldCy - 1), 0x00FFFFFFu);
+    EXPECT_EQ(shown(0, oldCy), 0x00FFFFFFu);
+    GpiDestroyPS(hps);
 }
 
-// The surface's pixels carry a zero top byte; a window with an alpha
-// channel (a Wayland buffer) must still get them opaque, in their colours.
+// The layer's pixels carry a zero top byte; a window with an alpha channel
+// (a Wayland buffer) must still get them opaque, in their colours.
 TEST_F(Frame, WhatTheClientShowsIsOpaque)
 {
     create();
-    pm::host::WindowSurface* s = widget->surface();
-    s->lock();
-    pm::gpi::Surface* surface = s->surface();
-    for (LONG i = 0; i < surface->cx * surface->cy; ++i)
-        surface->bits[i] = i % 3 == 0 ? 0x00000000u : (i % 3 == 1 ? 0x00123456u : 0x00FFFFFFu);
-    s->changed(RECTL{0, 0, surface->cx, surface->cy});
-    s->unlock();
+    const HPS hps = windowPS(true);
+    const auto colour = [](LONG x) { return x % 3 == 0 ? 0x000000 : (x % 3 == 1 ? 0x123456 : 0xFFFFFF); };
+    for (LONG x = 0; x < cx(); ++x) {
+        GpiSetColor(hps, colour(x));
+        POINTL column[2] = {{x, 0}, {x + 1, cy()}};
+        GpiBitBlt(hps, NULLHANDLE, 2, column, ROP_PATCOPY, BBO_OR);
+    }
     settle();
-    ASSERT_TRUE(s->present() || s->presentations() > 0);
     // A corner of it: Qt draws large images on threads of its own, which the
     // thread checker cannot see into.
     QImage shown(std::min(widget->width(), 64), std::min(widget->height(), 48), QImage::Format_ARGB32_Premultiplied);
@@ -532,12 +541,12 @@ TEST_F(Frame, WhatTheClientShowsIsOpaque)
         for (int x = 0; x < shown.width(); ++x) {
             const QRgb got = shown.pixel(x, y);
             translucent += qAlpha(got) != 255;
-            const LONG i = (surface->cy - 1 - y) * surface->cx + x;
-            wrong += (got & 0xFFFFFFu) != surface->bits[i];
+            wrong += LONG(got & 0xFFFFFFu) != colour(x);
         }
     }
     EXPECT_EQ(translucent, 0);
     EXPECT_EQ(wrong, 0);
+    GpiDestroyPS(hps);
 }
 
 TEST_F(Frame, WindowDeviceContextDrawsOnTheClient)
@@ -553,14 +562,37 @@ TEST_F(Frame, WindowDeviceContextDrawsOnTheClient)
     GpiErase(hps);
     RECTL r{2, 3, 6, 5};
     EXPECT_TRUE(WinInvertRect(hps, &r));
-    pm::gpi::Surface* surface = widget->surface()->surface();
-    const std::uint32_t erased = surface->bits[0];
-    EXPECT_EQ(surface->bits[3 * surface->cx + 2], erased ^ 0x00FFFFFFu);
-    EXPECT_EQ(surface->bits[4 * surface->cx + 5], erased ^ 0x00FFFFFFu);
-    EXPECT_EQ(surface->bits[5 * surface->cx + 5], erased);
-    EXPECT_EQ(surface->bits[4 * surface->cx + 6], erased);
+    const std::uint32_t erased = shown(0, 0);
+    EXPECT_EQ(shown(2, 3), erased ^ 0x00FFFFFFu);
+    EXPECT_EQ(shown(5, 4), erased ^ 0x00FFFFFFu);
+    EXPECT_EQ(shown(5, 5), erased);
+    EXPECT_EQ(shown(6, 4), erased);
     EXPECT_TRUE(WinInvertRect(hps, &r));
-    EXPECT_EQ(surface->bits[3 * surface->cx + 2], erased);
+    EXPECT_EQ(shown(2, 3), erased);
+    GpiDestroyPS(hps);
+}
+
+// What reaches the host is opaque: a compositor that uses the alpha byte
+// (Wayland's do) must see an opaque image, whatever the layer's pixels hold
+// in their top byte.
+TEST_F(Frame, PresentedImageIsOpaque)
+{
+    create();
+    const HPS hps = windowPS(true);
+    GpiErase(hps);
+    GpiSetColor(hps, 0x000000);
+    POINTL points[2] = {{0, 0}, {cx() / 2, cy() / 2}};
+    GpiBitBlt(hps, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
+    RECTL band{1, 1, cx() / 3, cy() / 3};
+    WinInvertRect(hps, &band);
+    QImage onto(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    onto.fill(Qt::transparent);
+    widget->render(&onto);
+    long seeThrough = 0;
+    for (int y = 0; y < onto.height(); ++y)
+        for (int x = 0; x < onto.width(); ++x)
+            seeThrough += qAlpha(onto.pixel(x, y)) != 255;
+    EXPECT_EQ(seeThrough, 0);
     GpiDestroyPS(hps);
 }
 

@@ -45,7 +45,7 @@ TEST(Scaled, OnePelIsOneDevicePixel)
     const LONG cy = widget->surface()->cy();
     EXPECT_EQ(cx, widget->width() * 2);
     EXPECT_EQ(cy, widget->height() * 2);
-    EXPECT_EQ(widget->surface()->shown().devicePixelRatio(), 2.0);
+    EXPECT_EQ(widget->surface()->ratio(), 2.0);
     // The first WM_SIZE is in device pixels.
     ASSERT_GE(received.size(), 2u);
     EXPECT_EQ(received[1].msg, WM_SIZE);

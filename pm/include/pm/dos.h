@@ -2,8 +2,6 @@
 // thread priority.
 #pragma once
 
-#include <atomic>
-
 #include "pm/os2def.h"
 
 inline constexpr USHORT NO_ERROR = 0;
@@ -14,45 +12,19 @@ inline constexpr USHORT ERROR_NOT_LOCKED = 158;
 inline constexpr USHORT ERROR_INVALID_THREADID = 309;
 
 // The critical section nests. A thread may hold it across messages and while
-// it blocks; every other thread that enters it waits until the count of
-// outstanding entries returns to zero. An exit without an entry returns
-// ERROR_NOT_LOCKED. A thread that ends inside the section leaves it.
+// it blocks; a thread that enters it while another thread holds it waits
+// until that thread's count of outstanding entries returns to zero. An exit
+// without an entry returns ERROR_NOT_LOCKED. A thread that ends inside the
+// section leaves it.
 //
-// The render thread enters the section once per sample, so the common case of
-// a thread started by _beginthread, which keeps the lock between its regions,
-// is decided here without a call; everything else is pm/dos/critsec.cpp.
-namespace pm::dos::detail {
-// 1: the thread keeps the lock and is outside the section; 2: it keeps the
-// lock and is in the section once; 0: anything else.
-extern constinit thread_local unsigned parkedState;
-// Threads waiting for the lock; the keeper lets go when it is nonzero.
-struct alignas(64) WantedCount {
-    std::atomic<unsigned> value;
-};
-extern WantedCount wanted;
-USHORT enterCritSecSlow();
-USHORT exitCritSecSlow();
-}  // namespace pm::dos::detail
-
-inline USHORT DosEnterCritSec(void)
-{
-    using namespace pm::dos::detail;
-    if (parkedState == 1 && wanted.value.load(std::memory_order_acquire) == 0) [[likely]] {
-        parkedState = 2;
-        return NO_ERROR;
-    }
-    return enterCritSecSlow();
-}
-
-inline USHORT DosExitCritSec(void)
-{
-    using namespace pm::dos::detail;
-    if (parkedState == 2 && wanted.value.load(std::memory_order_acquire) == 0) [[likely]] {
-        parkedState = 1;
-        return NO_ERROR;
-    }
-    return exitCritSecSlow();
-}
+// One exception keeps the window responsive on a busy machine: the main
+// thread (any thread not started by _beginthread) waits only a moment for a
+// started thread of the idle-time class that is inside a region, or between
+// two, and then goes on beside it; that thread starts no new region until the
+// main thread has left. pm/dos/critsec.cpp says what each part of the design
+// guarantees and what a region of such a thread may do.
+USHORT DosEnterCritSec(void);
+USHORT DosExitCritSec(void);
 
 // RAM semaphores: manual-reset events on a caller-owned 32-bit word.
 inline constexpr LONG SEM_INDEFINITE_WAIT = -1;

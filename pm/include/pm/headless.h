@@ -30,6 +30,10 @@ struct Display {
     // below the menu bar.
     LONG cxClient = 0;
     LONG cyClient = 0;
+    // Clients keep their pixels as a real window's are kept (band copies
+    // show the bitmap's rows, inversions are an overlay), with nobody
+    // presenting them; their drawing is then not watched (watchChanges).
+    bool windowPixels = false;
     // The one font: every character is cxChar wide, the cell ascent above
     // the baseline and descent below it. Glyphs are not drawn.
     LONG cxChar = 8;
@@ -55,8 +59,9 @@ struct Place {
 };
 Place firstPlace(HWND frame);
 
-// The pixels of client `client` as drawn so far, 0x00RRGGBB, bottom row
-// first, taken under the surface's lock; empty for no client.
+// The pixels of client `client` as drawn so far (as it shows them),
+// 0x00RRGGBB, bottom row first, taken under the surface's lock; empty for
+// no client.
 struct Pixels {
     LONG cx = 0;
     LONG cy = 0;

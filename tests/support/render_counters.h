@@ -1,0 +1,35 @@
+// What the render thread has done, for tests. Test-only wrappers of the
+// layer calls it makes count it: an executable that links this library has
+// those calls wrapped at link time (-Wl,--wrap, see CMakeLists.txt), and
+// nothing of it is in the product.
+#pragma once
+
+struct RenderCounters {
+    unsigned long renders;             // renders started: the bitmap erased by a started thread
+    unsigned long samples;             // samples drawn: pels set and blocks filled by a started thread
+    unsigned long renderStartSamples;  // `samples` when the latest render started
+};
+
+// Written by the render thread inside its regions of the critical section:
+// read them while holding it (through CountersNow when the render thread may
+// be of the idle-time class).
+extern RenderCounters renderCounters;
+
+namespace support {
+RenderCounters CountersNow();
+}  // namespace support
+
+namespace support {
+
+// The viewer asks for the idle-time class for its render thread. In tests it
+// keeps the regular class unless this is set: its regions then exclude the
+// main thread's outright (pm/dos/critsec.cpp, guarantee 6), and the counts
+// above are exact at the moment the main thread enters, even on a loaded
+// machine. Tests of what the idle-time class changes set it.
+void renderThreadsIdle(bool idle);
+
+// The class the last started thread was asked for with DosSetPrty (0 before
+// any request).
+unsigned short requestedClass();
+
+}  // namespace support
