@@ -17,10 +17,10 @@
 //   thread never waits for it, on the parameters read in the last region. The
 //   sample's own region reads them again and draws the sample only if they
 //   are the same (otherwise it is computed again), so every sample drawn is
-//   the one of the parameters of its region. The restart flag is tested in
-//   that region before drawing and after it: a restart takes effect after the
-//   sample in progress, and a sample computed from parameters that a restart
-//   request changed is never drawn.
+//   the one of the parameters of its region, and one computed from
+//   parameters that a restart request changed is never drawn. The restart
+//   flag is tested after the region: a restart takes effect after the sample
+//   in progress.
 // - A band copy: the window's sizes are read and the band copied in one
 //   region.
 // - The start of a render clears the restart flag first, so that a request
@@ -33,8 +33,10 @@
 // On a busy machine the main thread may enter while a region of this thread
 // is still running (the section's guarantee 4): the reads below may then meet
 // a change half made. They are the one race the design accepts, so
-// ThreadSanitizer does not instrument them; a restart request always comes
-// with such a change, and is found before anything computed from it is drawn.
+// ThreadSanitizer does not instrument them: a sample is drawn only when the
+// parameters it was computed from are read again, unchanged, in a later
+// region, and a band copy made with sizes read before a change never covers
+// what the main thread drew after it (WindowPixels).
 
 namespace {
 
@@ -145,10 +147,6 @@ template <bool Pels>
         const USHORT count = Iterate(s.re(x), s.im(), limit);
         const LONG color = SampleColor(count, limit, s.colorCount);
         DosEnterCritSec();
-        if (p.restartRequested) [[unlikely]] {
-            DosExitCritSec();
-            return false;
-        }
         const bool changed = s.read(p);
         if (!changed) [[likely]] {
             GpiSetColor(hpsMemory, color);
