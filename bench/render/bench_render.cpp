@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -76,7 +77,16 @@ struct Target {
             WinDispatchMsg(hab, &qmsg);
     }
 
-    ~Target() { CloseViewer(frame); }
+    ~Target()
+    {
+        const int tid = tidRender;
+        CloseViewer(frame);
+        // The render thread may still be on its way out when the window has
+        // gone (the viewer's process would end here); the next viewer's
+        // record must not meet it.
+        while (DosSetPrty(PRTYS_THREAD, PRTYC_NOCHANGE, 0, static_cast<USHORT>(tid)) == NO_ERROR)
+            std::this_thread::yield();
+    }
 
     // One render from the request to the completion message.
     double render(USHORT limit)
