@@ -450,11 +450,12 @@ void lockUnderLoad(SHORT cx, SHORT cy)
 // `taskset -c N` for both.
 
 struct Answers {
-    std::vector<double> readout, dialog, close;
+    std::vector<double> readout, dialog, hidden, close;
     void add(const Answers& o)
     {
         readout.insert(readout.end(), o.readout.begin(), o.readout.end());
         dialog.insert(dialog.end(), o.dialog.begin(), o.dialog.end());
+        hidden.insert(hidden.end(), o.hidden.begin(), o.hidden.end());
         close.insert(close.end(), o.close.begin(), o.close.end());
     }
 };
@@ -469,7 +470,11 @@ unsigned long long idAfter(const std::string& line, const std::string& prefix)
 
 class Driver {
 public:
-    explicit Driver(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+    explicit Driver(const std::string& display) : dpy_(XOpenDisplay(display.c_str()))
+    {
+        // A window asked about may have gone meanwhile (the viewer ending).
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~Driver()
     {
         if (dpy_ != nullptr)
@@ -517,6 +522,12 @@ public:
                 pixels.push_back(XGetPixel(image, i, j));
         XDestroyImage(image);
         return pixels;
+    }
+    // Whether `window` is mapped and on the screen.
+    bool viewable(unsigned long long window)
+    {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(dpy_, Window(window), &a) != 0 && a.map_state == IsViewable;
     }
     void close(unsigned long long frame)
     {
@@ -652,7 +663,12 @@ Answers answersOfOneViewer(Driver& x, const std::string& display, const std::str
     const auto t0 = Clock::now();
     x.close(frame);
     int status = 0;
+    bool hidden = false;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (!hidden && !x.viewable(frame)) {
+            hidden = true;
+            a.hidden.push_back(Seconds(Clock::now() - t0).count());
+        }
         if (Clock::now() - t0 > std::chrono::seconds(30)) {
             std::fprintf(stderr, "bench_window: the viewer did not close\n");
             end(pid);
@@ -690,7 +706,8 @@ void answersUnderLoad(const std::string& display, const std::string& runtime, in
         };
         line("pointer readout", quiet.readout, busyRuns.readout);
         line("opening the Coordinates dialog", quiet.dialog, busyRuns.dialog);
-        line("closing", quiet.close, busyRuns.close);
+        line("closing: the window off the screen", quiet.hidden, busyRuns.hidden);
+        line("closing: the process ended", quiet.close, busyRuns.close);
     }
 }
 

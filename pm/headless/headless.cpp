@@ -204,6 +204,8 @@ gpi::Surface* clientSurface(HWND client)
 void finishFrame(HWND, bool) {}
 void setCapture(HWND) {}
 
+void hide(HWND) {}
+
 void destroy(HWND hwnd)
 {
     state().frames.erase(hwnd);

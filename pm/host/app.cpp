@@ -98,6 +98,12 @@ void drain(int fd)
 
 bool displayGone() { return gone.load(); }
 
+void flushDisplay()
+{
+    if (!gone && onMainThread() && xConnection != nullptr)
+        xcb_flush(xConnection);
+}
+
 bool servesThread()
 {
     if (!onMainThread() || gone)

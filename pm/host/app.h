@@ -16,4 +16,8 @@ bool onWayland();
 // any more. Any thread.
 bool displayGone();
 
+// Sends what the host has asked of the display so far, without waiting for
+// the event loop (on X11; elsewhere the next turn of the loop sends it).
+void flushDisplay();
+
 }  // namespace pm::host

@@ -44,6 +44,16 @@ HWND hwndOf(const QObject* object)
     return v.isValid() ? static_cast<HWND>(v.toULongLong()) : 0;
 }
 
+void hide(HWND frame)
+{
+    QWidget* w = widgetOf(frame);
+    if (w == nullptr || !w->isVisible())
+        return;
+    w->hide();
+    // Sent now: the event loop may not run again before the frame is gone.
+    flushDisplay();
+}
+
 void destroy(HWND hwnd)
 {
     const auto it = table().find(hwnd);

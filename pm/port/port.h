@@ -132,6 +132,10 @@ void finishFrame(HWND frame, bool show);
 // elsewhere.
 void setCapture(HWND hwnd);
 
+// Takes frame `frame` off the screen at once: a window being destroyed is
+// hidden before it hears of its end, however long its end then takes.
+void hide(HWND frame);
+
 // Destroys what the host made for `hwnd`: a frame, client, message box,
 // dialog or control. Children first: the layer destroys them before their
 // parent.

@@ -238,6 +238,10 @@ BOOL WinDestroyWindow(HWND hwnd)
     if (!w || w->queue != currentQueue() || w->destroying)
         return FALSE;
     w->destroying = true;
+    // A frame leaves the screen first: what its windows do as they end (the
+    // client waiting for its render thread) is not the user's to watch.
+    if (w->native == Native::Frame)
+        pm::host::hide(hwnd);
     // The window still works while it hears of its end, and so do its
     // children, which go after it.
     w->proc(hwnd, WM_DESTROY, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <cstdlib>
 #include <thread>
@@ -337,6 +338,23 @@ TEST_F(Frame, CloseButtonAsksTheClientAndEndsTheLoop)
     while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
         WinDispatchMsg(hab, &q);
     EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_CLOSE, 0, 0}})));
+}
+
+// A frame leaves the screen before its client hears of its end: however
+// long the client then takes (waiting for its render thread), the user sees
+// the window gone.
+TEST_F(Frame, DestroyedFrameIsHiddenBeforeTheClientEnds)
+{
+    create();
+    static QPointer<QMainWindow> shown;
+    static bool visibleAtDestroy = true;
+    shown = window;
+    visibleAtDestroy = true;
+    actOn = WM_DESTROY;
+    action = [](HWND) { visibleAtDestroy = shown != nullptr && shown->isVisible(); };
+    EXPECT_TRUE(WinDestroyWindow(frame));
+    frame = 0;
+    EXPECT_FALSE(visibleAtDestroy);
 }
 
 // Mouse and keys --------------------------------------------------------
