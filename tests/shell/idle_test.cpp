@@ -77,23 +77,11 @@ TEST_F(Idle, SelectionsRepaintsDialogsAndZoomsDuringARender)
     const rig::Pixels drawn(bitmap->bits, bitmap->bits + std::size_t(bitmap->cx) * std::size_t(bitmap->cy));
     const LONG cx = std::min<LONG>(renderParams.cxClient, renderParams.cxBitmap);
     const LONG cy = std::min<LONG>(renderParams.cyClient - renderParams.cyStatusLine, renderParams.cyBitmap);
-    SIZEL page{0, 0};
-    const HDC hdc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
-    const HPS hps = GpiCreatePS(hab, hdc, &page, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
-    BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
-    const HBITMAP hbm = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
-    GpiSetBitmap(hps, hbm);
-    POINTL points[3] = {{0, 0}, {cx, cy}, {0, 0}};
-    GpiBitBlt(hps, renderParams.hpsWindow, 3, points, ROP_SRCCOPY, BBO_OR);
-    const pm::gpi::Surface* shown = support::surfaceOf(hps);
+    const std::vector<std::uint32_t> shown = ShownPels(cx, cy);
     long mismatches = 0;
     for (LONG y = 0; y < cy; ++y)
         for (LONG x = 0; x < cx; ++x)
-            mismatches += shown->bits[y * cx + x] != drawn[std::size_t(y) * std::size_t(bitmap->cx) + std::size_t(x)];
-    GpiSetBitmap(hps, NULLHANDLE);
-    GpiDestroyPS(hps);
-    DevCloseDC(hdc);
-    GpiDeleteBitmap(hbm);
+            mismatches += shown[std::size_t(y * cx + x)] != drawn[std::size_t(y) * std::size_t(bitmap->cx) + std::size_t(x)];
     DosExitCritSec();
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(rig::firstDifference(drawn, rig::referenceImage(renderParams.cxBitmap, renderParams.cyBitmap, view,

@@ -84,25 +84,13 @@ TEST_F(Viewer, CompletedImageReachesTheClientWindow)
     const LONG cy = std::min<LONG>(renderParams.cyClient - renderParams.cyStatusLine, renderParams.cyBitmap);
     ASSERT_GT(cx, 0);
     ASSERT_GT(cy, 0);
-    SIZEL page{0, 0};
-    const HDC hdc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
-    const HPS hps = GpiCreatePS(hab, hdc, &page, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
-    BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
-    const HBITMAP hbm = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
-    GpiSetBitmap(hps, hbm);
-    POINTL points[3] = {{0, 0}, {cx, cy}, {0, 0}};
-    GpiBitBlt(hps, renderParams.hpsWindow, 3, points, ROP_SRCCOPY, BBO_IGNORE);
-    const pm::gpi::Surface* window = support::surfaceOf(hps);
+    const std::vector<std::uint32_t> shown = viewer::ShownPels(cx, cy);
     long mismatches = 0;
     for (LONG y = 0; y < cy; ++y)
         for (LONG x = 0; x < cx; ++x)
-            mismatches += window->bits[y * window->cx + x] != bitmap->bits[y * bitmap->cx + x];
+            mismatches += shown[std::size_t(y * cx + x)] != bitmap->bits[y * bitmap->cx + x];
     DosExitCritSec();
     EXPECT_EQ(mismatches, 0);
-    GpiSetBitmap(hps, NULLHANDLE);
-    GpiDestroyPS(hps);
-    DevCloseDC(hdc);
-    GpiDeleteBitmap(hbm);
 
     CloseAndRunOut();
     EXPECT_EQ(Completions(), 1);

@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -292,6 +293,28 @@ protected:
     HWND frame = NULLHANDLE;
     HWND client = NULLHANDLE;
 };
+
+// The lower-left cx x cy pels of what the client shows, bottom row first:
+// copied from the window into a bitmap, as copies from a window read what it
+// shows (rows shown from the bitmap, the overlay of inversions).
+inline std::vector<std::uint32_t> ShownPels(LONG cx, LONG cy)
+{
+    SIZEL page{0, 0};
+    const HDC hdc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+    const HPS hps = GpiCreatePS(hab, hdc, &page, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
+    const HBITMAP hbm = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
+    GpiSetBitmap(hps, hbm);
+    POINTL points[3] = {{0, 0}, {cx, cy}, {0, 0}};
+    GpiBitBlt(hps, renderParams.hpsWindow, 3, points, ROP_SRCCOPY, BBO_IGNORE);
+    const pm::gpi::Surface* s = support::surfaceOf(hps);
+    std::vector<std::uint32_t> pels(s->bits, s->bits + std::size_t(cx) * std::size_t(cy));
+    GpiSetBitmap(hps, NULLHANDLE);
+    GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+    GpiDeleteBitmap(hbm);
+    return pels;
+}
 
 // The new view as the zoom is defined: each bound from the axis's old
 // minimum and extent, the pixel divided through the bitmap's size.

@@ -539,25 +539,7 @@ TEST_F(Zoom, PointerReadout)
 
 // What the client shows, bottom row first: copied from the window, as
 // copies from a window read what it shows, overlay included.
-std::vector<std::uint32_t> ShownClient()
-{
-    const LONG cx = renderParams.cxClient, cy = renderParams.cyClient;
-    SIZEL page{0, 0};
-    const HDC hdc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
-    const HPS hps = GpiCreatePS(hab, hdc, &page, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
-    BITMAPINFOHEADER header{12, USHORT(cx), USHORT(cy), 1, 32};
-    const HBITMAP hbm = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
-    GpiSetBitmap(hps, hbm);
-    POINTL points[3] = {{0, 0}, {cx, cy}, {0, 0}};
-    GpiBitBlt(hps, renderParams.hpsWindow, 3, points, ROP_SRCCOPY, BBO_OR);
-    const pm::gpi::Surface* s = support::surfaceOf(hps);
-    std::vector<std::uint32_t> pixels(s->bits, s->bits + std::size_t(cx) * std::size_t(cy));
-    GpiSetBitmap(hps, NULLHANDLE);
-    GpiDestroyPS(hps);
-    DevCloseDC(hdc);
-    GpiDeleteBitmap(hbm);
-    return pixels;
-}
+std::vector<std::uint32_t> ShownClient() { return ShownPels(renderParams.cxClient, renderParams.cyClient); }
 
 // Pels of the client that do not show what they should: the bitmap in the
 // image area, and in the status line what was drawn there (the window's own
