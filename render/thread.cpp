@@ -41,7 +41,8 @@
 namespace {
 
 #if defined(__SANITIZE_THREAD__)
-#define RACY_READ __attribute__((no_sanitize_thread, noinline))
+// noipa: no clone of it may take the reads into an instrumented caller.
+#define RACY_READ __attribute__((no_sanitize_thread, noipa))
 #else
 #define RACY_READ
 #endif
