@@ -20,25 +20,9 @@ LONG StripBottom() { return renderParams.cyClient - renderParams.cyStatusLine; }
 // the readout's place: a scratch surface of the client's size, erased.
 std::vector<std::uint32_t> ExpectedClient(const std::string& text, LONG* cxText)
 {
-    pm::gpi::Surface scratch;
-    std::vector<std::uint32_t> bits(static_cast<std::size_t>(Cx()) * Cy(), 0x123456);
-    scratch.bits = bits.data();
-    scratch.cx = Cx();
-    scratch.cy = Cy();
-    const HDC hdc = support::openSurfaceDC(&scratch);
-    SIZEL sizl = {0, 0};
-    const HPS hps = GpiCreatePS(hab, hdc, &sizl, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
-    GpiErase(hps);
-    GpiSetBackMix(hps, BM_OVERPAINT);
-    POINTL ptl = {cxStatusText, StripBottom() + cyDescender};
-    std::vector<CHAR> chars(text.begin(), text.end());
-    GpiCharStringAt(hps, &ptl, static_cast<LONG>(chars.size()), chars.data());
-    POINTL box[TXTBOX_COUNT];
-    GpiQueryTextBox(hps, static_cast<LONG>(chars.size()), chars.data(), TXTBOX_COUNT, box);
-    *cxText = box[TXTBOX_CONCAT].x;
-    GpiDestroyPS(hps);
-    DevCloseDC(hdc);
-    return bits;
+    ScratchText drawn = ReadoutOnScratch(text, true);
+    *cxText = drawn.cxText;
+    return std::move(drawn.pels);
 }
 
 // Pels of the strip from the readout's start to the client's right edge that

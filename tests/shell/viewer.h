@@ -294,6 +294,35 @@ protected:
     HWND client = NULLHANDLE;
 };
 
+// `text` drawn at the readout's place, as the readout draws it, on a
+// scratch surface of the client's size filled with 0x123456 (erased first
+// when `erase`, as a repaint leaves the status line); and the text's width.
+struct ScratchText {
+    std::vector<std::uint32_t> pels;
+    LONG cxText = 0;
+};
+inline ScratchText ReadoutOnScratch(const std::string& text, bool erase)
+{
+    const LONG cx = renderParams.cxClient, cy = renderParams.cyClient;
+    ScratchText out{std::vector<std::uint32_t>(std::size_t(cx) * std::size_t(cy), 0x123456), 0};
+    pm::gpi::Surface scratch{out.pels.data(), cx, cy, nullptr};
+    const HDC hdc = support::openSurfaceDC(&scratch);
+    SIZEL sizl = {0, 0};
+    const HPS hps = GpiCreatePS(hab, hdc, &sizl, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+    if (erase)
+        GpiErase(hps);
+    GpiSetBackMix(hps, BM_OVERPAINT);
+    POINTL ptl = {cxStatusText, renderParams.cyClient - renderParams.cyStatusLine + cyDescender};
+    std::vector<CHAR> chars(text.begin(), text.end());
+    GpiCharStringAt(hps, &ptl, static_cast<LONG>(chars.size()), chars.data());
+    POINTL box[TXTBOX_COUNT];
+    GpiQueryTextBox(hps, static_cast<LONG>(chars.size()), chars.data(), TXTBOX_COUNT, box);
+    out.cxText = box[TXTBOX_CONCAT].x;
+    GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+    return out;
+}
+
 // The lower-left cx x cy pels of what the client shows, bottom row first:
 // copied from the window into a bitmap, as copies from a window read what it
 // shows (rows shown from the bitmap, the overlay of inversions).

@@ -460,25 +460,10 @@ struct Drawn {
 
 Drawn DrawExpected(const std::string& text)
 {
-    pm::gpi::Surface scratch;
-    std::vector<std::uint32_t> bits(static_cast<std::size_t>(renderParams.cxClient) * renderParams.cyClient,
-                                    0x123456);
-    scratch.bits = bits.data();
-    scratch.cx = renderParams.cxClient;
-    scratch.cy = renderParams.cyClient;
-    const HDC hdc = support::openSurfaceDC(&scratch);
-    SIZEL sizl = {0, 0};
-    const HPS hps = GpiCreatePS(hab, hdc, &sizl, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
-    GpiSetBackMix(hps, BM_OVERPAINT);
-    POINTL ptl = {cxStatusText, StatusY()};
-    std::vector<CHAR> chars(text.begin(), text.end());
-    GpiCharStringAt(hps, &ptl, static_cast<LONG>(chars.size()), chars.data());
-    POINTL box[TXTBOX_COUNT];
-    GpiQueryTextBox(hps, static_cast<LONG>(chars.size()), chars.data(), TXTBOX_COUNT, box);
-    GpiDestroyPS(hps);
-    DevCloseDC(hdc);
+    ScratchText drawn = ReadoutOnScratch(text, false);
     const LONG bottom = renderParams.cyClient - renderParams.cyStatusLine;
-    return Drawn{bits, RECTL{cxStatusText, bottom, std::min<LONG>(cxStatusText + box[TXTBOX_CONCAT].x, Cx()), Cy()}};
+    const RECTL cells{cxStatusText, bottom, std::min<LONG>(cxStatusText + drawn.cxText, Cx()), Cy()};
+    return Drawn{std::move(drawn.pels), cells};
 }
 
 long CellMismatches(const Drawn& expected)
