@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,17 @@ protected:
         if (!text.empty()) {
             EXPECT_TRUE(s.typeText(dialogWindow, text));
         }
+    }
+
+    // Opens the Iterations dialog and confirms a limit of 0: the trace
+    // index of the box that follows (and the dialog's in `*dialog`), or
+    // nothing when no box came.
+    std::optional<std::size_t> refuseZero(std::size_t* dialog)
+    {
+        *dialog = openDialog("i", 50);
+        retype("0");
+        EXPECT_TRUE(s.keys(dialogWindow, {"Return"}));
+        return s.waitTrace("msgbox ", *dialog, kUiTimeout);
     }
 
     // Waits for the dialog opened at `from` to end; its result.

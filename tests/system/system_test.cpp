@@ -222,10 +222,8 @@ TEST_F(RealWindow, ClosesWhileTheRefusalBoxIsOpen)
 {
     start();
     completed();
-    const std::size_t shown = openDialog("i", 50);
-    retype("0");
-    ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
-    const auto box = s.waitTrace("msgbox ", shown, kUiTimeout);
+    std::size_t shown = 0;
+    const auto box = refuseZero(&shown);
     ASSERT_TRUE(box.has_value());
     EXPECT_NE(s.traceLines()[*box].find("Zero Iterations?  Get real!"), std::string::npos);
     closeAndExpectExitZero();
@@ -312,10 +310,8 @@ TEST_F(RealWindow, ZeroIterationsAreRefusedAndTheDialogStaysOpen)
 {
     start();
     const std::size_t at = completed();
-    const std::size_t shown = openDialog("i", 50);
-    retype("0");
-    ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
-    const auto box = s.waitTrace("msgbox ", shown, kUiTimeout);
+    std::size_t shown = 0;
+    const auto box = refuseZero(&shown);
     ASSERT_TRUE(box.has_value());
     const std::string line = s.traceLines()[*box];
     EXPECT_NE(line.find("Zero Iterations?  Get real!"), std::string::npos) << line;
@@ -335,10 +331,8 @@ TEST_F(RealWindow, EscapeReachesTheDialogAfterTheRefusalBoxWithoutAWindowManager
     s.withoutWindowManager();
     start();
     completed();
-    const std::size_t shown = openDialog("i", 50);
-    retype("0");
-    ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
-    const auto box = s.waitTrace("msgbox ", shown, kUiTimeout);
+    std::size_t shown = 0;
+    const auto box = refuseZero(&shown);
     ASSERT_TRUE(box.has_value());
     ASSERT_TRUE(s.keys(Session::windowOf(s.traceLines()[*box]), {"Return"}));
     ASSERT_TRUE(s.waitTrace("msgbox-end", *box, kUiTimeout).has_value());
