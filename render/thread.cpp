@@ -19,10 +19,13 @@
 //   are the same (otherwise it is computed again), so every sample drawn is
 //   the one of the parameters of its region, and one computed from
 //   parameters that a restart request changed is never drawn. The restart
-//   flag is tested after the region: a restart takes effect after the sample
-//   in progress.
+//   flag is tested in the region, before the drawing: a restart takes effect
+//   after the sample in progress, which is not drawn once the request is
+//   seen. So a region that finds a request draws nothing, which is what lets
+//   the shutdown release the graphics objects while this thread, suspended,
+//   is still short of its next region (shell/handshake.cpp).
 // - A band copy: the window's sizes are read and the band copied in one
-//   region.
+//   region, unless a restart is requested.
 // - The start of a render clears the restart flag first, so that a request
 //   made while the rest of the region runs is not lost.
 // - The completion step is closed to the main thread by its first call, the
@@ -149,7 +152,8 @@ template <bool Pels>
         const LONG color = SampleColor(count, limit, s.colorCount);
         DosEnterCritSec();
         const bool changed = s.read(p);
-        if (!changed) [[likely]] {
+        const bool going = p.restartRequested == 0;
+        if (!changed && going) [[likely]] {
             GpiSetColor(hpsMemory, color);
             if constexpr (Pels) {
                 POINTL point = {x, y};
@@ -160,7 +164,7 @@ template <bool Pels>
             }
         }
         DosExitCritSec();
-        if (p.restartRequested) [[unlikely]]
+        if (!going) [[unlikely]]
             return false;
         if (!changed) [[likely]]
             x += Pels ? 1 : block;
@@ -208,7 +212,7 @@ void RenderImage(RenderParams& p)
             // The finished band, clipped to the image area below the status line.
             DosEnterCritSec();
             const Geometry g = ReadGeometry(p);
-            if (y < g.visible) {
+            if (y < g.visible && p.restartRequested == 0) {
                 POINTL points[3] = {{0, y}, {g.cxClient, std::min(g.visible, y + block)}, {0, y}};
                 GpiBitBlt(p.hpsWindow, hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
             }
@@ -240,8 +244,9 @@ void RenderThread(void* params)
         if (p.terminateRequested)
             break;
         DosSemWait(&p.semStart, SEM_INDEFINITE_WAIT);
-        // Busy before the second test: a shutdown from here on waits for us,
-        // and one that came earlier is seen by the test.
+        // Busy before the second test, so that semBusy is never clear while
+        // a render may still begin; a shutdown that came earlier is seen by
+        // the test.
         DosSemSet(&p.semBusy);
         if (p.terminateRequested)
             break;
@@ -249,7 +254,7 @@ void RenderThread(void* params)
         DosSemClear(&p.semBusy);
     }
     WinTerminate(hab);
-    // Also when no render ever ran: the shutdown's wait ends here. Nothing
-    // shared is touched after this.
+    // Also when no render ever ran, so that a wait for semBusy ends here.
+    // Nothing shared is touched after this.
     DosSemClear(&p.semBusy);
 }

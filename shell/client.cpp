@@ -137,5 +137,6 @@ MRESULT DestroyClient(void)
     GpiDestroyPS(renderParams.hpsMemory);
     DevCloseDC(hdcMemory);
     GpiDeleteBitmap(hbmImage);
+    FinishRenderThread();
     return MRFROMSHORT(0);
 }

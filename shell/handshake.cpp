@@ -43,8 +43,21 @@ void StopRenderThread(void)
     renderParams.terminateRequested = 1;
     renderParams.restartRequested = 1;
     DosSemClear(&renderParams.semStart);
-    // Only a started render thread ever clears semBusy; it does so on its way
-    // out too, so the wait ends whether or not it ever rendered.
+    // Waiting for semBusy would wait for the render thread to run, which at
+    // idle-time priority on a busy processor may take a second. Suspended,
+    // it draws nothing more until FinishRenderThread: every drawing call it
+    // makes lies in a region of the critical section, and the suspension
+    // returns once it is in none and keeps it from beginning another. A
+    // thread waiting for semStart wakes, finds the terminate flag and ends;
+    // one that has ended, or was never started, has nothing to stop.
     if (tidRender > 0)
-        DosSemWait(&renderParams.semBusy, SEM_INDEFINITE_WAIT);
+        DosSuspendThread(static_cast<USHORT>(tidRender));
+}
+
+void FinishRenderThread(void)
+{
+    // The next region it enters finds the restart flag and draws nothing;
+    // it then finds the terminate flag and ends.
+    if (tidRender > 0)
+        DosResumeThread(static_cast<USHORT>(tidRender));
 }

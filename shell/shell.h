@@ -70,5 +70,8 @@ int StartRenderThread(void);
 // the critical section: the render thread drops what it does and starts anew.
 void RequestRestart(HWND hwnd);
 // The shutdown, outside the critical section: returns once the render thread
-// has stopped drawing.
+// has stopped drawing, without waiting for it to run.
 void StopRenderThread(void);
+// After the graphics objects are released: lets the stopped render thread go
+// on to its end, drawing nothing.
+void FinishRenderThread(void);

@@ -54,30 +54,49 @@
 //    hand-over, however long: such a thread gets its share of the processor.
 // 7. A thread that ends inside the section or keeping `mutex` gives it up
 //    (releaseCritSecAtThreadEnd).
+// 8. A suspended started thread (DosSuspendThread) begins no region, and the
+//    suspension returns once the thread is in none, without waiting for the
+//    thread to run unless it was inside a region. Every started thread says
+//    whether it is inside a region (`Published::state`) before it tests
+//    whether it may enter, and the suspending thread reads that after it has
+//    counted the suspension in `word` and passed a barrier on every
+//    processor that runs a thread of the process (membarrier): either it sees
+//    the region, or the thread's test sees the suspension. The entry's fast
+//    path keeps its cost: its one store only moves before its load.
 //
-// Cost: a started thread's entry or exit is one thread-local test and one
-// load of `word`: no read-modify-write and no call (link-time optimisation
-// inlines the two functions into the render loop).
+// Cost: a started thread's entry or exit is one thread-local test, one
+// thread-local store and one load of `word`: no read-modify-write, no fence
+// and no call (link-time optimisation inlines the two functions into the
+// render loop).
 //
 // ThreadSanitizer: `mutex`, `holders` and the atomics below order every
 // region except those of 4, which run beside each other by design; the
 // render thread's reads of that kind are annotated where they are made.
 #include "dos/critsec.h"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "pm/dos.h"
 
 namespace {
 
-// The count of threads that want the section (bits 0..31: main threads from
-// their entry to their exit, and started threads waiting for `mutex`), and
-// the sequence (bits 32..63), advanced at every outermost entry and exit of
-// a main thread. One word, so that a started thread's entry reads both with
-// one load.
+// The count of threads that want the section (bits 0..23: main threads from
+// their entry to their exit, and started threads waiting for `mutex`), the
+// count of suspended started threads (bits 24..31), and the sequence (bits
+// 32..63), advanced at every outermost entry and exit of a main thread. One
+// word, so that a started thread's entry reads all with one load: any count
+// sends it the slow way.
 constexpr std::uint64_t kCountMask = 0xFFFFFFFFu;
+constexpr std::uint64_t kWantMask = 0x00FFFFFFu;
+constexpr std::uint64_t kSuspendedOne = std::uint64_t(1) << 24;
+constexpr unsigned kSuspendedLimit = 255;
 constexpr std::uint64_t kSeqOne = std::uint64_t(1) << 32;
 struct alignas(64) Word {
     std::atomic<std::uint64_t> value{0};
@@ -104,11 +123,22 @@ constexpr auto kIdlePatience = std::chrono::microseconds(20);
 // How long it waits awake for any other hand-over before it sleeps.
 constexpr auto kAwakePatience = std::chrono::microseconds(200);
 
-// The calling thread's state. `fast` is the entry and exit's shortcut for a
-// parking thread: 1 between regions keeping `mutex`, 2 in a region (depth
-// 1), 0 for anything else. While it is nonzero it is the truth instead of
-// `self` (owns, parks, depth fast - 1); every path below first takes it back
-// with `take` and leaves through `put`.
+// What a started thread shows the others (guarantee 8). `state` is also the
+// entry and exit's shortcut for a parking thread: kBetween between regions
+// keeping `mutex`, kInFast in a region (depth 1); while it is one of these
+// it is the truth instead of `self` (owns, parks, depth state - 1), and every
+// path below first takes it back with `take` and leaves through `put`.
+// Otherwise kInSlow inside a region (closed or nested) and kOutside outside
+// every region.
+constexpr unsigned kOutside = 0, kBetween = 1, kInFast = 2, kInSlow = 3;
+struct Published {
+    std::atomic<unsigned> state{kOutside};
+    std::atomic<bool> suspended{false};
+    std::atomic<bool> stopped{false};  // waits because it is suspended
+};
+constinit thread_local Published own;
+
+// The calling thread's state.
 struct Holder {
     unsigned depth;   // entries not yet matched by an exit
     bool owns;        // this thread has `mutex` locked
@@ -117,26 +147,35 @@ struct Holder {
     bool closed;      // this started thread's region is closed (5)
     bool holds;       // a main thread that has `holders` locked
 };
-constinit thread_local unsigned fast = 0;
 constinit thread_local std::uint32_t regionSeq = 0;
 constinit thread_local Holder self{0, false, false, false, false, false};
 
 Holder& take()
 {
     Holder& t = self;
-    if (fast != 0) {
-        t.depth = fast - 1;
+    const unsigned s = own.state.load(std::memory_order_relaxed);
+    if (s == kBetween || s == kInFast) {
+        t.depth = s - 1;
         t.owns = true;
-        fast = 0;
+        own.state.store(s == kInFast ? kInSlow : kOutside, std::memory_order_release);
     }
     return t;
 }
 
 USHORT put(const Holder& t, USHORT result)
 {
+    unsigned s = t.parks && t.depth > 0 ? kInSlow : kOutside;
     if (t.parks && t.owns && t.depth <= 1 && !t.closed)
-        fast = t.depth + 1;
+        s = t.depth + 1;
+    own.state.store(s, std::memory_order_release);
     return result;
+}
+
+// Whether a started thread may begin a region now: nobody wants the section
+// and the thread is not suspended.
+bool mayEnter(std::uint64_t w)
+{
+    return (w & kWantMask) == 0 && !own.suspended.load(std::memory_order_acquire);
 }
 
 std::uint32_t seqOf(std::uint64_t w) { return std::uint32_t(w >> 32); }
@@ -169,17 +208,30 @@ void release(Holder& t)
 // started thread takes `mutex` (back).
 void acquireStarted(Holder& t)
 {
-    for (std::uint64_t w; countOf(w = word.value.load(std::memory_order_acquire)) != 0;)
-        word.value.wait(w, std::memory_order_acquire);
-    if (mutex.try_lock()) {
-        t.owns = true;
-        keeper.store(pm::dos::currentThreadId(), std::memory_order_release);
-        return;
+    for (;;) {
+        for (std::uint64_t w; !mayEnter(w = word.value.load(std::memory_order_acquire));) {
+            if (own.suspended.load(std::memory_order_acquire))
+                own.stopped.store(true, std::memory_order_release);
+            word.value.wait(w, std::memory_order_acquire);
+        }
+        if (mutex.try_lock()) {
+            t.owns = true;
+            keeper.store(pm::dos::currentThreadId(), std::memory_order_release);
+        } else {
+            word.value.fetch_add(1);
+            lockMutex(t);
+            word.value.fetch_sub(1);
+            word.value.notify_all();
+        }
+        // Keeping `mutex`, the region is shown before the test (guarantee 8);
+        // a suspension or a main thread that came meanwhile sends it back.
+        own.state.store(kInSlow, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (mayEnter(word.value.load(std::memory_order_acquire)))
+            return;
+        own.state.store(kOutside, std::memory_order_release);
+        release(t);
     }
-    word.value.fetch_add(1);
-    lockMutex(t);
-    word.value.fetch_sub(1);
-    word.value.notify_all();
 }
 
 // A main thread, with `holders` locked and counted in `word`: takes `mutex`,
@@ -254,6 +306,36 @@ void exitMain(Holder& t)
     holders.unlock();
 }
 
+// The started threads by id, for suspension; each entry lives as long as its
+// thread, which removes it under the lock at its end.
+std::mutex startedLock;
+Published* startedOf[65536];
+unsigned suspendedCount = 0;  // under startedLock
+
+// The barrier below has to be asked for once per process, and asking waits
+// for the kernel (a grace period of milliseconds): done when the first
+// started thread starts, so that no suspension pays for it.
+bool barrierRegistered()
+{
+    static const bool registered =
+        ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered;
+}
+
+// A full barrier on every processor that runs a thread of this process, so
+// that what each thread stored before it is seen after it (guarantee 8).
+// False where the kernel has none to offer.
+bool barrierOnAllThreads()
+{
+    return barrierRegistered() && ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+bool inRegion(const Published& p)
+{
+    const unsigned s = p.state.load(std::memory_order_acquire);
+    return s == kInFast || s == kInSlow;
+}
+
 [[gnu::noinline]] USHORT enterSlowly()
 {
     Holder& t = take();
@@ -264,12 +346,16 @@ void exitMain(Holder& t)
     if (!t.parks)
         return enterMain(t);
     if (t.owns) {
+        // Shown before the test (guarantee 8).
+        own.state.store(kInSlow, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         const std::uint64_t w = word.value.load(std::memory_order_acquire);
-        if (countOf(w) == 0) {
+        if (mayEnter(w)) {
             t.depth = 1;
             regionSeq = seqOf(w);
             return put(t, NO_ERROR);
         }
+        own.state.store(kOutside, std::memory_order_release);
         release(t);
     }
     acquireStarted(t);
@@ -302,21 +388,25 @@ void exitMain(Holder& t)
 
 USHORT DosEnterCritSec(void)
 {
-    if (fast == 1) {
+    if (own.state.load(std::memory_order_relaxed) == kBetween) {
+        // The region is shown before the test (guarantee 8).
+        own.state.store(kInFast, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         const std::uint64_t w = word.value.load(std::memory_order_acquire);
         if (countOf(w) == 0) [[likely]] {
-            fast = 2;
             regionSeq = seqOf(w);
             return NO_ERROR;
         }
+        own.state.store(kBetween, std::memory_order_release);
     }
     return enterSlowly();
 }
 
 USHORT DosExitCritSec(void)
 {
-    if (fast == 2 && countOf(word.value.load(std::memory_order_acquire)) == 0) [[likely]] {
-        fast = 1;
+    if (own.state.load(std::memory_order_relaxed) == kInFast &&
+        countOf(word.value.load(std::memory_order_acquire)) == 0) [[likely]] {
+        own.state.store(kBetween, std::memory_order_release);
         return NO_ERROR;
     }
     return exitSlowly();
@@ -329,6 +419,9 @@ void parkCritSec()
     Holder& t = take();
     t.parks = true;
     put(t, NO_ERROR);
+    barrierRegistered();
+    std::lock_guard lock(startedLock);
+    startedOf[currentThreadId()] = &own;
 }
 
 void unparkCritSec()
@@ -350,6 +443,66 @@ void releaseCritSecAtThreadEnd()
     if (t.owns)
         release(t);
     t.parks = false;
+    own.state.store(kOutside, std::memory_order_release);
+    std::lock_guard lock(startedLock);
+    if (Published*& p = startedOf[currentThreadId()]; p == &own) {
+        p = nullptr;
+        if (own.suspended.exchange(false)) {
+            --suspendedCount;
+            word.value.fetch_sub(kSuspendedOne);
+            word.value.notify_all();
+        }
+    }
+}
+
+USHORT suspendStarted(USHORT id)
+{
+    std::unique_lock lock(startedLock);
+    Published* p = startedOf[id];
+    if (p == nullptr || p == &own)
+        return ERROR_INVALID_THREADID;
+    if (!p->suspended.load()) {
+        if (suspendedCount == kSuspendedLimit)
+            return ERROR_INVALID_PARAMETER;
+        ++suspendedCount;
+        p->stopped.store(false);
+        p->suspended.store(true);
+        word.value.fetch_add(kSuspendedOne);
+        // A thread that waits for the section tests again.
+        word.value.notify_all();
+    }
+    // Without the barrier only the thread itself can say that it stopped:
+    // then it has to run.
+    const bool seen = barrierOnAllThreads();
+    for (unsigned round = 0;; ++round) {
+        if (seen ? !inRegion(*p) : p->stopped.load(std::memory_order_acquire))
+            return NO_ERROR;
+        // Inside a region: it ends in microseconds if the thread has a
+        // processor. The lock is let go meanwhile, so that the thread can
+        // end; its entry is gone then.
+        lock.unlock();
+        if (round < 64)
+            cpuRelax();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(round < 256 ? 20 : 500));
+        lock.lock();
+        if (startedOf[id] != p)
+            return NO_ERROR;
+    }
+}
+
+USHORT resumeStarted(USHORT id)
+{
+    std::lock_guard lock(startedLock);
+    Published* p = startedOf[id];
+    if (p == nullptr)
+        return ERROR_INVALID_THREADID;
+    if (p->suspended.exchange(false)) {
+        --suspendedCount;
+        word.value.fetch_sub(kSuspendedOne);
+        word.value.notify_all();
+    }
+    return NO_ERROR;
 }
 
 void closeRegion()
@@ -373,7 +526,8 @@ void closeRegion()
 
 std::uint32_t drawingStamp()
 {
-    if (fast == 2 || (self.parks && self.depth != 0 && fast == 0))
+    const unsigned s = own.state.load(std::memory_order_relaxed);
+    if (s == kInFast || s == kInSlow)
         return regionSeq;
     return seqOf(word.value.load(std::memory_order_acquire));
 }

@@ -22,6 +22,13 @@ void unparkCritSec();
 // or still inside one, so that a finished thread cannot freeze the others.
 void releaseCritSecAtThreadEnd();
 
+// DosSuspendThread and DosResumeThread of a started thread (not the caller),
+// after pm/dos/thread.cpp has checked the id. Suspended, a thread begins no
+// region; the suspension returns once it is in none. ERROR_INVALID_THREADID
+// for a thread that has ended or is the caller.
+USHORT suspendStarted(USHORT id);
+USHORT resumeStarted(USHORT id);
+
 // Called by every semaphore call. Inside a region of a started thread it
 // closes the rest of that region to the main thread: a main thread that went
 // on beside the region is waited for first, and one that comes later waits

@@ -183,6 +183,26 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id)
     }
 }
 
+USHORT DosSuspendThread(USHORT id)
+{
+    {
+        std::lock_guard lock(registryMutex);
+        if (id == 0 || id == mainThreadId || id == ownId || !idInUse.test(id))
+            return ERROR_INVALID_THREADID;
+    }
+    return pm::dos::suspendStarted(id);
+}
+
+USHORT DosResumeThread(USHORT id)
+{
+    {
+        std::lock_guard lock(registryMutex);
+        if (id == 0 || id == mainThreadId || !idInUse.test(id))
+            return ERROR_INVALID_THREADID;
+    }
+    return pm::dos::resumeStarted(id);
+}
+
 namespace pm::dos {
 
 USHORT currentThreadId() { return ownId; }

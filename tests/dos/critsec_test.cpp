@@ -418,6 +418,119 @@ TEST(CritSec, SemaphoreCallClosesAnIdleThreadsRegion)
     }
 }
 
+// A suspension does not wait for a thread outside the section, whatever it
+// does there (here: held on a flag, as a thread off its processor would be),
+// nor for one between regions keeping the lock; the thread then begins no
+// region until it is resumed. One inside a region is waited for until that
+// region ends, and no longer.
+TEST(CritSec, SuspensionWaitsOnlyForARegionInProgress)
+{
+    for (const bool keepsTheLock : {false, true}) {
+        SCOPED_TRACE(keepsTheLock ? "between regions, keeping the lock" : "never entered");
+        std::atomic<bool> ready{false}, go{false}, entered{false}, resumed{false};
+        const auto idle = IdleThread([&] {
+            if (keepsTheLock) {
+                DosEnterCritSec();
+                DosExitCritSec();
+            }
+            ready = true;
+            eventually([&] { return go.load(); });
+            DosEnterCritSec();
+            entered = true;
+            EXPECT_TRUE(resumed) << "a region began while the thread was suspended";
+            DosExitCritSec();
+        });
+        ASSERT_TRUE(eventually([&] { return ready.load(); }));
+        EXPECT_EQ(DosSuspendThread(static_cast<USHORT>(idle->tid())), NO_ERROR);
+        EXPECT_EQ(DosSuspendThread(static_cast<USHORT>(idle->tid())), NO_ERROR) << "twice is once";
+        go = true;
+        settle();
+        EXPECT_FALSE(entered);
+        // Other threads keep their way into the section meanwhile.
+        EXPECT_TRUE(enterWithin());
+        resumed = true;
+        EXPECT_EQ(DosResumeThread(static_cast<USHORT>(idle->tid())), NO_ERROR);
+        EXPECT_TRUE(eventually([&] { return entered.load(); }));
+        EXPECT_TRUE(idle->join());
+    }
+    {
+        SCOPED_TRACE("inside a region");
+        std::atomic<bool> ready{false}, leave{false}, left{false}, returned{false};
+        const auto idle = IdleThread([&] {
+            DosEnterCritSec();
+            ready = true;
+            eventually([&] { return leave.load(); });
+            left = true;
+            DosExitCritSec();
+        });
+        ASSERT_TRUE(eventually([&] { return ready.load(); }));
+        std::thread suspender([&] {
+            EXPECT_EQ(DosSuspendThread(static_cast<USHORT>(idle->tid())), NO_ERROR);
+            EXPECT_TRUE(left) << "the suspension returned while the region ran";
+            returned = true;
+        });
+        settle();
+        EXPECT_FALSE(returned);
+        leave = true;
+        suspender.join();
+        // Outside the section, suspended, it still runs on to its end.
+        EXPECT_TRUE(idle->join());
+    }
+}
+
+// A thread that ends suspended takes its suspension with it; threads that
+// cannot be suspended are refused.
+TEST(CritSec, SuspensionOfThreadsThatCannotBeSuspended)
+{
+    int ended = -1;
+    {
+        LayerThread t([] {});
+        ASSERT_TRUE(t.join());
+        ended = t.tid();
+    }
+    ASSERT_TRUE(eventually([&] {
+        return DosSetPrty(PRTYS_THREAD, PRTYC_NOCHANGE, 0, static_cast<USHORT>(ended)) == ERROR_INVALID_THREADID;
+    }));
+    std::atomic<USHORT> ownResult{0};
+    LayerThread self([&] {
+        ownResult = DosSuspendThread(static_cast<USHORT>(LayerThread::current().tid()));
+    });
+    ASSERT_TRUE(self.join());
+    const struct {
+        const char* what;
+        USHORT result;
+        USHORT expected;
+    } cases[] = {
+        {"an ended thread", DosSuspendThread(static_cast<USHORT>(ended)), ERROR_INVALID_THREADID},
+        {"its resumption", DosResumeThread(static_cast<USHORT>(ended)), ERROR_INVALID_THREADID},
+        {"the main thread", DosSuspendThread(1), ERROR_INVALID_THREADID},
+        {"id 0", DosSuspendThread(0), ERROR_INVALID_THREADID},
+        {"the caller itself", ownResult.load(), ERROR_INVALID_THREADID},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, c.expected) << c.what;
+
+    // Suspended, then ended without ever entering again: the next started
+    // thread is not held by the suspension it left behind.
+    std::atomic<bool> go{false};
+    const auto idle = IdleThread([&] { eventually([&] { return go.load(); }); });
+    ASSERT_EQ(DosSuspendThread(static_cast<USHORT>(idle->tid())), NO_ERROR);
+    go = true;
+    ASSERT_TRUE(idle->join());
+    ASSERT_TRUE(eventually([&] {
+        return DosSetPrty(PRTYS_THREAD, PRTYC_NOCHANGE, 0, static_cast<USHORT>(idle->tid())) ==
+               ERROR_INVALID_THREADID;
+    }));
+    std::atomic<bool> entered{false};
+    LayerThread next([&] {
+        DosEnterCritSec();
+        entered = true;
+        DosExitCritSec();
+    });
+    EXPECT_TRUE(eventually([&] { return entered.load(); }));
+    EXPECT_TRUE(next.join());
+}
+
 // Every kind of thread and class keeps counting through the section without
 // a deadlock, and regions of threads that may not run beside each other do
 // not: started threads among themselves, main threads among themselves, and

@@ -106,6 +106,27 @@ TEST_F(Viewer, ClosingDuringARenderPostsNoCompletion)
     EXPECT_EQ(Completions(), 0);
 }
 
+TEST_F(Viewer, ClosingDoesNotWaitForARenderThreadThatCannotRun)
+{
+    // While the main thread holds the critical section the render thread
+    // cannot go on, as on a processor that a busy program keeps to itself:
+    // the window's end must not wait for it, and it draws nothing after.
+    Open(65535);
+    ASSERT_TRUE(WaitForSamples(2000));
+    DosEnterCritSec();
+    WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
+    EXPECT_FALSE(RunUntil([] { return false; }));
+    const int tid = tidRender;
+    WinDestroyWindow(frame);
+    const unsigned long atDestroy = renderCounters.samples;
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    DosExitCritSec();
+    EXPECT_TRUE(RenderThreadEnded(tid));
+    EXPECT_EQ(renderCounters.samples, atDestroy);
+    EXPECT_EQ(Completions(), 0);
+}
+
 TEST_F(Viewer, ClosingBeforeTheFirstPassEnds)
 {
     // Holding the critical section keeps the render thread from its first

@@ -46,3 +46,14 @@ inline constexpr USHORT PRTYC_REGULAR = 2;
 // PRTYC_IDLETIME is SCHED_IDLE, PRTYC_REGULAR SCHED_OTHER; the delta is
 // checked (-31..31) but has no effect.
 USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id);
+
+// A started thread, suspended, begins no region of the critical section
+// until it is resumed; it is stopped at its next entry, and may go on
+// meanwhile with whatever it does outside the section. DosSuspendThread
+// returns once the thread is in no region: at once, unless the thread is
+// inside one, which it then ends first; it never waits for a thread outside
+// the section to run. Suspending a suspended thread changes nothing.
+// ERROR_INVALID_THREADID for an id that is not a live thread started by
+// _beginthread, or (for a suspension) the caller's own.
+USHORT DosSuspendThread(USHORT id);
+USHORT DosResumeThread(USHORT id);
