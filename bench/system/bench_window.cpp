@@ -14,7 +14,9 @@
 //    a render under way, with none, and with none but a spinner of the
 //    idle-time class (then one of the regular class at nice 19) on that
 //    processor, which shows what any second runnable task there costs with
-//    no render and no lock involved.
+//    no render and no lock involved. Then the kernel's floor under the
+//    closing: how long a process whose other thread spins in the idle-time
+//    class takes to end after its exit, beside a busy loop and without.
 //
 // Run: build/default/bench/system/bench_window [rounds | lock | answers]
 // It needs Xvfb on the machine. The last line printed by a full run is
@@ -461,6 +463,12 @@ void lockUnderLoad(SHORT cx, SHORT cy)
 // then often lets a woken thread of the viewer wait for the next tick rather
 // than preempt the loop. A spinner of the regular class at nice 19 tells
 // whether the idle-time class has a part in that.
+//
+// The closing beside a busy loop has a floor the viewer cannot lower: a
+// process ends only once all its threads have, and a runnable thread of the
+// idle-time class dies only when the scheduler next runs it, which beside a
+// busy loop may take a long while. A bare child with one such thread spinning
+// measures that floor from its exit to its end, with no X and no Qt.
 
 struct Answers {
     std::vector<double> readout, dialog, hidden, close;
@@ -505,6 +513,52 @@ bool running(pid_t pid)
 {
     int status;
     return pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// A child on `cpu` whose second thread spins in the idle-time class; after
+// ~200 ms, so that the thread has had its share, its main thread says so
+// through a pipe and exits. The time from that word to the child's end, or
+// -1 if the child failed or did not end.
+double exitToEnd(int cpu, bool busyLoad)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t busyPid = busyLoad ? spinOn(cpu, SCHED_OTHER, 0) : -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(fds[0]);
+        pinTo(cpu);
+        std::atomic<bool> idle{false};
+        std::thread([&idle] {
+            const sched_param none{};
+            idle = ::sched_setscheduler(0, SCHED_IDLE, &none) == 0;
+            for (;;) {
+            }
+        }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::_exit(idle && ::write(fds[1], "x", 1) == 1 ? 0 : 1);
+    }
+    ::close(fds[1]);
+    // A descriptor of the child, readable once it has ended: its end is seen
+    // as it comes, and a child that never ends cannot hang the run.
+    const int pidFd = pid > 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    double seconds = -1;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    if (pidFd >= 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1) {
+        const auto t0 = Clock::now();
+        pollfd q{pidFd, POLLIN, 0};
+        if (::poll(&q, 1, 30000) == 1)
+            seconds = Seconds(Clock::now() - t0).count();
+    }
+    if (pidFd >= 0)
+        ::close(pidFd);
+    ::close(fds[0]);
+    end(pid);
+    end(busyPid);
+    return seconds;
 }
 
 class Driver {
@@ -747,6 +801,11 @@ void answersUnderLoad(const std::string& display, const std::string& runtime, in
         {false, Spinner::nice19,
          "no render under way, a spinner of the regular class at nice 19 on the same processor"},
     };
+    const auto line = [](const char* what, const std::vector<double>& q, const std::vector<double>& b) {
+        std::printf("  %s: median %.1f ms (longest %.1f) idle, %.1f ms (longest %.1f) busy; busy / idle: %.2f\n", what,
+                    median(q) * 1e3, maxOf(q) * 1e3, median(b) * 1e3, maxOf(b) * 1e3,
+                    median(q) > 0 ? median(b) / median(q) : 0.0);
+    };
     for (const Setting& s : settings) {
         Answers quiet, busyRuns;
         for (int r = 0; r < rounds; ++r) {
@@ -756,16 +815,26 @@ void answersUnderLoad(const std::string& display, const std::string& runtime, in
         if (s.spinner == Spinner::idleClass)
             std::printf("what any second runnable task on the processor costs, with no render and no lock involved:\n");
         std::printf("the viewer on processor %d, %s; busy: a loop on the same processor\n", renderCpu, s.what);
-        const auto line = [](const char* what, const std::vector<double>& q, const std::vector<double>& b) {
-            std::printf("  %s: median %.1f ms (longest %.1f) idle, %.1f ms (longest %.1f) busy; busy / idle: %.2f\n",
-                        what, median(q) * 1e3, maxOf(q) * 1e3, median(b) * 1e3, maxOf(b) * 1e3,
-                        median(q) > 0 ? median(b) / median(q) : 0.0);
-        };
         line("pointer readout", quiet.readout, busyRuns.readout);
         line("opening the Coordinates dialog", quiet.dialog, busyRuns.dialog);
         line("closing: the window off the screen", quiet.hidden, busyRuns.hidden);
         line("closing: the process ended", quiet.close, busyRuns.close);
     }
+
+    // Alternating, as above, so that the machine's load falls on both alike.
+    std::vector<double> quiet, busyRuns;
+    for (int r = 0; r < 8; ++r)
+        for (const bool busyLoad : {false, true}) {
+            const double seconds = exitToEnd(renderCpu, busyLoad);
+            if (seconds < 0)
+                std::fprintf(stderr, "bench_window: the idle-class child failed or did not end\n");
+            else
+                (busyLoad ? busyRuns : quiet).push_back(seconds);
+        }
+    std::printf("the kernel's floor: a process whose only other thread is a spinning idle-class thread, from its "
+                "exit to its end\n");
+    std::printf("the process on processor %d; busy: a loop on the same processor\n", renderCpu);
+    line("its exit to its end", quiet, busyRuns);
 }
 
 }  // namespace
