@@ -9,9 +9,17 @@
 //    critical section against the longest single sample of that view.
 // 3. The viewer's peak resident memory on a 1920x1080 screen (VmHWM, read
 //    from /proc while the completion box is up).
+// 4. The window's answers (pointer readout, the Coordinates dialog,
+//    closing) without and with a busy loop on the viewer's processor: with
+//    a render under way, with none, and with none but a spinner of the
+//    idle-time class (then one of the regular class at nice 19) on that
+//    processor, which shows what any second runnable task there costs with
+//    no render and no lock involved. Then the kernel's floor under the
+//    closing: how long a process whose other thread spins in the idle-time
+//    class takes to end after its exit, beside a busy loop and without.
 //
-// Run: build/default/bench/system/bench_window [rounds]
-// It needs Xvfb on the machine. The last line printed is
+// Run: build/default/bench/system/bench_window [rounds | lock | answers]
+// It needs Xvfb on the machine. The last line printed by a full run is
 // "window / headless: R".
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +27,7 @@
 #include <sched.h>
 #include <dirent.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -445,9 +454,21 @@ void lockUnderLoad(SHORT cx, SHORT cy)
 // readout (from the pointer's move to the readout's pixels changing on the
 // screen), opening the Coordinates dialog (from the key that chooses it in
 // the menu to the dialog's window) and closing (from the window manager's
-// request to the process's end), all while a render is under way. Busy: the
-// viewer and a loop of the regular class share one processor, as with
-// `taskset -c N` for both.
+// request to the process's end). Busy: the viewer and a loop of the regular
+// class share one processor, as with `taskset -c N` for both. Each with a
+// render at the highest limit under way, with none, and with none but a
+// spinner of the idle-time class on that processor in both runs. Alone
+// beside the viewer the spinner only takes idle time; beside the busy loop
+// it is, as the render thread is, a second runnable task, and the scheduler
+// then often lets a woken thread of the viewer wait for the next tick rather
+// than preempt the loop. A spinner of the regular class at nice 19 tells
+// whether the idle-time class has a part in that.
+//
+// The closing beside a busy loop has a floor the viewer cannot lower: a
+// process ends only once all its threads have, and a runnable thread of the
+// idle-time class dies only when the scheduler next runs it, which beside a
+// busy loop may take a long while. A bare child with one such thread spinning
+// measures that floor from its exit to its end, with no X and no Qt.
 
 struct Answers {
     std::vector<double> readout, dialog, hidden, close;
@@ -466,6 +487,78 @@ unsigned long long idAfter(const std::string& line, const std::string& prefix)
 {
     const auto at = line.find(prefix);
     return at == std::string::npos ? 0 : std::strtoull(line.c_str() + at + prefix.size(), nullptr, 16);
+}
+
+// What spins beside the viewer on its processor, apart from the busy loop.
+enum class Spinner { none, idleClass, nice19 };
+
+// A child spinning on `cpu` in `policy` at `niceness`; it ends at once if
+// it cannot take them, which the caller sees as its early exit.
+pid_t spinOn(int cpu, int policy, int niceness)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pinTo(cpu);
+    const sched_param none{};
+    if ((policy != SCHED_OTHER && ::sched_setscheduler(0, policy, &none) != 0) ||
+        (niceness != 0 && ::setpriority(PRIO_PROCESS, 0, niceness) != 0))
+        ::_exit(1);
+    for (;;) {
+    }
+}
+
+bool running(pid_t pid)
+{
+    int status;
+    return pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// A child on `cpu` whose second thread spins in the idle-time class; after
+// ~200 ms, so that the thread has had its share, its main thread says so
+// through a pipe and exits. The time from that word to the child's end, or
+// -1 if the child failed or did not end.
+double exitToEnd(int cpu, bool busyLoad)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t busyPid = busyLoad ? spinOn(cpu, SCHED_OTHER, 0) : -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(fds[0]);
+        pinTo(cpu);
+        std::atomic<bool> idle{false};
+        std::thread([&idle] {
+            const sched_param none{};
+            idle = ::sched_setscheduler(0, SCHED_IDLE, &none) == 0;
+            for (;;) {
+            }
+        }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::_exit(idle && ::write(fds[1], "x", 1) == 1 ? 0 : 1);
+    }
+    ::close(fds[1]);
+    // A descriptor of the child, readable once it has ended: its end is seen
+    // as it comes, and a child that never ends cannot hang the run.
+    const int pidFd = pid > 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    double seconds = -1;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    if (pidFd >= 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1) {
+        const auto t0 = Clock::now();
+        pollfd q{pidFd, POLLIN, 0};
+        if (::poll(&q, 1, 30000) == 1)
+            seconds = Seconds(Clock::now() - t0).count();
+    }
+    if (pidFd >= 0)
+        ::close(pidFd);
+    ::close(fds[0]);
+    end(pid);
+    end(busyPid);
+    return seconds;
 }
 
 class Driver {
@@ -548,7 +641,7 @@ private:
 
 // One viewer, from its start to its end, with the measures taken.
 Answers answersOfOneViewer(Driver& x, const std::string& display, const std::string& runtime, int cpu, bool busyLoad,
-                           bool rendering, int readouts, int dialogs)
+                           bool rendering, Spinner spinner, int readouts, int dialogs)
 {
     Answers a;
     int fds[2];
@@ -559,10 +652,11 @@ Answers answersOfOneViewer(Driver& x, const std::string& display, const std::str
                             fds[1], -1, cpu);
     ::close(fds[1]);
     Stream out{fds[0], {}, 0};
-    pid_t busyPid = -1;
+    pid_t busyPid = -1, spinPid = -1;
     const auto fail = [&](const char* what) {
         std::fprintf(stderr, "bench_window: %s; the viewer said:\n%s\n", what, out.text.c_str());
         end(busyPid);
+        end(spinPid);
         end(pid);
         ::close(fds[0]);
         return Answers{};
@@ -613,14 +707,15 @@ Answers answersOfOneViewer(Driver& x, const std::string& display, const std::str
             return fail("the Iterations dialog did not end");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The spinner first, as the render thread is there before the busy loop.
+    if (spinner != Spinner::none) {
+        spinPid = spinner == Spinner::idleClass ? spinOn(cpu, SCHED_IDLE, 0) : spinOn(cpu, SCHED_OTHER, 19);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!running(spinPid))
+            return fail("the spinner could not take its class");
+    }
     if (busyLoad) {
-        busyPid = ::fork();
-        if (busyPid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            pinTo(cpu);
-            for (;;) {
-            }
-        }
+        busyPid = spinOn(cpu, SCHED_OTHER, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
@@ -678,6 +773,7 @@ Answers answersOfOneViewer(Driver& x, const std::string& display, const std::str
     }
     a.close.push_back(Seconds(Clock::now() - t0).count());
     end(busyPid);
+    end(spinPid);
     ::close(fds[0]);
     return a;
 }
@@ -691,24 +787,54 @@ void answersUnderLoad(const std::string& display, const std::string& runtime, in
     }
     // During a render, and, for comparison, with no render under way: what
     // sharing the processor with a busy loop costs the main thread alone.
-    for (const bool rendering : {true, false}) {
+    // Then with no render but a spinner on the processor, which has the
+    // render thread's part in the scheduler and nothing else of it.
+    struct Setting {
+        bool rendering;
+        Spinner spinner;
+        const char* what;
+    };
+    const Setting settings[] = {
+        {true, Spinner::none, "a render at limit 65535 under way"},
+        {false, Spinner::none, "no render under way"},
+        {false, Spinner::idleClass, "no render under way, a spinner of the idle-time class on the same processor"},
+        {false, Spinner::nice19,
+         "no render under way, a spinner of the regular class at nice 19 on the same processor"},
+    };
+    const auto line = [](const char* what, const std::vector<double>& q, const std::vector<double>& b) {
+        std::printf("  %s: median %.1f ms (longest %.1f) idle, %.1f ms (longest %.1f) busy; busy / idle: %.2f\n", what,
+                    median(q) * 1e3, maxOf(q) * 1e3, median(b) * 1e3, maxOf(b) * 1e3,
+                    median(q) > 0 ? median(b) / median(q) : 0.0);
+    };
+    for (const Setting& s : settings) {
         Answers quiet, busyRuns;
         for (int r = 0; r < rounds; ++r) {
-            quiet.add(answersOfOneViewer(x, display, runtime, renderCpu, false, rendering, 12, 3));
-            busyRuns.add(answersOfOneViewer(x, display, runtime, renderCpu, true, rendering, 12, 3));
+            quiet.add(answersOfOneViewer(x, display, runtime, renderCpu, false, s.rendering, s.spinner, 12, 3));
+            busyRuns.add(answersOfOneViewer(x, display, runtime, renderCpu, true, s.rendering, s.spinner, 12, 3));
         }
-        std::printf("the viewer on processor %d, %s; busy: a loop on the same processor\n", renderCpu,
-                    rendering ? "a render at limit 65535 under way" : "no render under way");
-        const auto line = [](const char* what, const std::vector<double>& q, const std::vector<double>& b) {
-            std::printf("  %s: median %.1f ms (longest %.1f) idle, %.1f ms (longest %.1f) busy; busy / idle: %.2f\n",
-                        what, median(q) * 1e3, maxOf(q) * 1e3, median(b) * 1e3, maxOf(b) * 1e3,
-                        median(q) > 0 ? median(b) / median(q) : 0.0);
-        };
+        if (s.spinner == Spinner::idleClass)
+            std::printf("what any second runnable task on the processor costs, with no render and no lock involved:\n");
+        std::printf("the viewer on processor %d, %s; busy: a loop on the same processor\n", renderCpu, s.what);
         line("pointer readout", quiet.readout, busyRuns.readout);
         line("opening the Coordinates dialog", quiet.dialog, busyRuns.dialog);
         line("closing: the window off the screen", quiet.hidden, busyRuns.hidden);
         line("closing: the process ended", quiet.close, busyRuns.close);
     }
+
+    // Alternating, as above, so that the machine's load falls on both alike.
+    std::vector<double> quiet, busyRuns;
+    for (int r = 0; r < 8; ++r)
+        for (const bool busyLoad : {false, true}) {
+            const double seconds = exitToEnd(renderCpu, busyLoad);
+            if (seconds < 0)
+                std::fprintf(stderr, "bench_window: the idle-class child failed or did not end\n");
+            else
+                (busyLoad ? busyRuns : quiet).push_back(seconds);
+        }
+    std::printf("the kernel's floor: a process whose only other thread is a spinning idle-class thread, from its "
+                "exit to its end\n");
+    std::printf("the process on processor %d; busy: a loop on the same processor\n", renderCpu);
+    line("its exit to its end", quiet, busyRuns);
 }
 
 }  // namespace
