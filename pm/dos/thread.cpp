@@ -1,12 +1,15 @@
 // Threads: the run time's thread start and end, and thread priority.
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -74,10 +77,35 @@ void finishThread()
     }
 }
 
+// The kernel's sched_attr, which this C library does not declare.
+struct SchedAttr {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+};
+
+// A started thread computes: it takes the scheduler's default slice, not a
+// short one that the window's threads may have asked for (and would pass
+// on to it), which would only switch it more often.
+void useTheDefaultSlice()
+{
+    SchedAttr attr{};
+    // A runtime of 0: a kernel that keeps no slice of a thread's own.
+    if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.runtime == 0)
+        return;
+    attr.size = sizeof attr;
+    attr.runtime = 0;
+    ::syscall(SYS_sched_setattr, 0, &attr, 0);
+}
+
 void* runThread(void* p)
 {
     const Start s = *static_cast<Start*>(p);
     delete static_cast<Start*>(p);
+    useTheDefaultSlice();
     ownId = s.id;
     pm::dos::parkCritSec();
     s.start(s.arg);

@@ -492,9 +492,12 @@ TEST(CritSec, SuspensionOfThreadsThatCannotBeSuspended)
         return DosSetPrty(PRTYS_THREAD, PRTYC_NOCHANGE, 0, static_cast<USHORT>(ended)) == ERROR_INVALID_THREADID;
     }));
     std::atomic<USHORT> ownResult{0};
+    std::atomic<int> ownId{0};
     LayerThread self([&] {
-        ownResult = DosSuspendThread(static_cast<USHORT>(LayerThread::current().tid()));
+        eventually([&] { return ownId.load() != 0; });
+        ownResult = DosSuspendThread(static_cast<USHORT>(ownId.load()));
     });
+    ownId = self.tid();
     ASSERT_TRUE(self.join());
     const struct {
         const char* what;

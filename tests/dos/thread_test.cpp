@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "pm/dos.h"
@@ -33,6 +36,20 @@ void probeThread(void* p)
     probe->frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     probe->ran = true;
     DosSemClear(&probe->done);
+}
+
+// The calling thread's scheduler slice, as the kernel reports it (0 where it
+// keeps none of a thread's own).
+std::uint64_t ownSlice()
+{
+    struct {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    } attr{};
+    return ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 ? attr.runtime : 0;
 }
 
 bool within(std::uintptr_t address, const void* base, std::size_t size)
@@ -128,6 +145,29 @@ int policyOfThisThread()
 }
 
 // The started thread reports its scheduling policy each time it is asked.
+// The window's threads ask for a short slice, which threads they start
+// inherit; a started thread (the render thread) computes with the default.
+TEST(Thread, StartedThreadsTakeTheDefaultSlice)
+{
+    const std::uint64_t byDefault = ownSlice();
+    std::thread window([byDefault] {
+        struct {
+            std::uint32_t size, policy;
+            std::uint64_t flags;
+            std::int32_t nice;
+            std::uint32_t priority;
+            std::uint64_t runtime, deadline, period;
+        } attr{sizeof attr, SCHED_OTHER, 0, 0, 0, 100'000, 0, 0};
+        if (::syscall(SYS_sched_setattr, 0, &attr, 0) != 0 || ownSlice() != 100'000)
+            return;  // a kernel without slices of a thread's own (before 6.12)
+        std::atomic<std::uint64_t> slice{1};
+        LayerThread started([&] { slice = ownSlice(); });
+        ASSERT_TRUE(started.join());
+        EXPECT_EQ(slice.load(), byDefault);
+    });
+    window.join();
+}
+
 TEST(Thread, IdleTimeClassIsSchedIdle)
 {
     alignas(4) ULONG ask = 0, answered = 0;

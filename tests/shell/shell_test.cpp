@@ -5,12 +5,16 @@
 // test in a process of its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QWidget>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -125,6 +129,34 @@ TEST_F(Viewer, ClosingDoesNotWaitForARenderThreadThatCannotRun)
     EXPECT_TRUE(RenderThreadEnded(tid));
     EXPECT_EQ(renderCounters.samples, atDestroy);
     EXPECT_EQ(Completions(), 0);
+}
+
+// The main thread asks for a short slice when the window system opens, so
+// that a busy processor lets it answer at once (the threads started by the
+// layer keep the default, see the layer's thread tests).
+TEST_F(Viewer, TheMainThreadAsksForAShortSlice)
+{
+    struct Attr {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    };
+    const auto slice = [] {
+        Attr attr{};
+        return ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 ? attr.runtime : 0;
+    };
+    bool kernelTakesSlices = false;
+    std::thread([&] {
+        Attr attr{sizeof(Attr), SCHED_OTHER, 0, 0, 0, 200'000, 0, 0};
+        kernelTakesSlices = ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0 && slice() == 200'000;
+    }).join();
+    if (!kernelTakesSlices)
+        GTEST_SKIP() << "a kernel without slices of a thread's own (before 6.12)";
+    Open(kInitialIterations);
+    EXPECT_EQ(slice(), 100'000u);
+    CloseAndRunOut();
 }
 
 TEST_F(Viewer, ClosingBeforeTheFirstPassEnds)
