@@ -52,7 +52,9 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id);
 // meanwhile with whatever it does outside the section. DosSuspendThread
 // returns once the thread is in no region: at once, unless the thread is
 // inside one, which it then ends first; it never waits for a thread outside
-// the section to run. Suspending a suspended thread changes nothing.
+// the section to run. Suspending a suspended thread changes nothing. A
+// thread that holds the section should not suspend one whose region it went
+// on beside: that region may wait for it (a semaphore call closes it).
 // ERROR_INVALID_THREADID for an id that is not a live thread started by
 // _beginthread, or (for a suspension) the caller's own.
 USHORT DosSuspendThread(USHORT id);
