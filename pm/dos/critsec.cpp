@@ -84,6 +84,7 @@
 #include <thread>
 
 #include "pm/dos.h"
+#include "pm/layer.h"
 
 namespace {
 
@@ -327,6 +328,8 @@ bool barrierRegistered()
 // False where the kernel has none to offer.
 bool barrierOnAllThreads()
 {
+    if (pm::layer::faultActive(pm::layer::Fault::NoBarrier))
+        return false;
     return barrierRegistered() && ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 

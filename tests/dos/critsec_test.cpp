@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pm/dos.h"
+#include "pm/layer.h"
 #include "pm/process.h"
 #include "tests/dos/threads.h"
 
@@ -476,6 +477,39 @@ TEST(CritSec, SuspensionWaitsOnlyForARegionInProgress)
         // Outside the section, suspended, it still runs on to its end.
         EXPECT_TRUE(idle->join());
     }
+}
+
+// Without the kernel's barrier a suspension cannot tell a thread that has not
+// yet begun a region from one that is about to: it waits until the thread
+// itself stops at its next entry, and still keeps every region from it.
+TEST(CritSec, SuspensionWithoutTheBarrierWaitsForTheThreadToStop)
+{
+    pm::layer::setFault(pm::layer::Fault::NoBarrier, true);
+    std::atomic<bool> ready{false}, go{false}, entered{false}, returned{false}, resumed{false};
+    const auto idle = IdleThread([&] {
+        ready = true;
+        eventually([&] { return go.load(); });
+        DosEnterCritSec();
+        entered = true;
+        EXPECT_TRUE(resumed) << "a region began while the thread was suspended";
+        DosExitCritSec();
+    });
+    ASSERT_TRUE(eventually([&] { return ready.load(); }));
+    std::thread suspender([&] {
+        EXPECT_EQ(DosSuspendThread(static_cast<USHORT>(idle->tid())), NO_ERROR);
+        returned = true;
+    });
+    settle();
+    EXPECT_FALSE(returned) << "returned before the thread could say it stopped";
+    go = true;
+    suspender.join();
+    settle();
+    EXPECT_FALSE(entered);
+    resumed = true;
+    EXPECT_EQ(DosResumeThread(static_cast<USHORT>(idle->tid())), NO_ERROR);
+    EXPECT_TRUE(eventually([&] { return entered.load(); }));
+    EXPECT_TRUE(idle->join());
+    pm::layer::setFault(pm::layer::Fault::NoBarrier, false);
 }
 
 // A thread that ends suspended takes its suspension with it; threads that

@@ -10,10 +10,12 @@ namespace pm::layer {
 enum class Fault {
     BitmapCreation,  // GpiCreateBitmap returns 0
     ThreadStart,     // _beginthread returns -1
+    NoBarrier,       // the kernel has no barrier on all of a process's threads
 };
 
 // Faults are off unless a test turns them on, or the environment variable
-// ZORVINTE_FAULT names them ("bitmap", "thread", comma-separated).
+// ZORVINTE_FAULT names them ("bitmap", "thread", comma-separated; the
+// barrier has no name there: it changes nothing a user can see).
 void setFault(Fault fault, bool on);
 bool faultActive(Fault fault);
 
