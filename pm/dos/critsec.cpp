@@ -311,7 +311,15 @@ void exitMain(Holder& t)
 // thread, which removes it under the lock at its end.
 std::mutex startedLock;
 Published* startedOf[65536];
-unsigned suspendedCount = 0;  // under startedLock
+
+// Under startedLock: ends a suspension of `p`, if it has one.
+void lift(Published& p)
+{
+    if (p.suspended.exchange(false)) {
+        word.value.fetch_sub(kSuspendedOne);
+        word.value.notify_all();
+    }
+}
 
 // The barrier below has to be asked for once per process, and asking waits
 // for the kernel (a grace period of milliseconds): done when the first
@@ -450,11 +458,7 @@ void releaseCritSecAtThreadEnd()
     std::lock_guard lock(startedLock);
     if (Published*& p = startedOf[currentThreadId()]; p == &own) {
         p = nullptr;
-        if (own.suspended.exchange(false)) {
-            --suspendedCount;
-            word.value.fetch_sub(kSuspendedOne);
-            word.value.notify_all();
-        }
+        lift(own);
     }
 }
 
@@ -465,9 +469,9 @@ USHORT suspendStarted(USHORT id)
     if (p == nullptr || p == &own)
         return ERROR_INVALID_THREADID;
     if (!p->suspended.load()) {
-        if (suspendedCount == kSuspendedLimit)
+        // The count in `word` changes only under startedLock.
+        if (((word.value.load() & kCountMask) >> 24) == kSuspendedLimit)
             return ERROR_INVALID_PARAMETER;
-        ++suspendedCount;
         p->stopped.store(false);
         p->suspended.store(true);
         word.value.fetch_add(kSuspendedOne);
@@ -500,11 +504,7 @@ USHORT resumeStarted(USHORT id)
     Published* p = startedOf[id];
     if (p == nullptr)
         return ERROR_INVALID_THREADID;
-    if (p->suspended.exchange(false)) {
-        --suspendedCount;
-        word.value.fetch_sub(kSuspendedOne);
-        word.value.notify_all();
-    }
+    lift(*p);
     return NO_ERROR;
 }
 

@@ -40,15 +40,18 @@ void probeThread(void* p)
 
 // The calling thread's scheduler slice, as the kernel reports it (0 where it
 // keeps none of a thread's own).
+// The kernel's sched_attr, which this C library does not declare.
+struct SchedAttr {
+    std::uint32_t size, policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+};
+
 std::uint64_t ownSlice()
 {
-    struct {
-        std::uint32_t size, policy;
-        std::uint64_t flags;
-        std::int32_t nice;
-        std::uint32_t priority;
-        std::uint64_t runtime, deadline, period;
-    } attr{};
+    SchedAttr attr{};
     return ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 ? attr.runtime : 0;
 }
 
@@ -151,13 +154,7 @@ TEST(Thread, StartedThreadsTakeTheDefaultSlice)
 {
     const std::uint64_t byDefault = ownSlice();
     std::thread window([byDefault] {
-        struct {
-            std::uint32_t size, policy;
-            std::uint64_t flags;
-            std::int32_t nice;
-            std::uint32_t priority;
-            std::uint64_t runtime, deadline, period;
-        } attr{sizeof attr, SCHED_OTHER, 0, 0, 0, 100'000, 0, 0};
+        SchedAttr attr{sizeof(SchedAttr), SCHED_OTHER, 0, 0, 0, 100'000, 0, 0};
         if (::syscall(SYS_sched_setattr, 0, &attr, 0) != 0 || ownSlice() != 100'000)
             return;  // a kernel without slices of a thread's own (before 6.12)
         std::atomic<std::uint64_t> slice{1};
