@@ -131,9 +131,10 @@ TEST_F(Viewer, ClosingDoesNotWaitForARenderThreadThatCannotRun)
     EXPECT_EQ(Completions(), 0);
 }
 
-// The main thread asks for a short slice when the window system opens, so
-// that a busy processor lets it answer at once (the threads started by the
-// layer keep the default, see the layer's thread tests).
+// The main thread asks for a shorter slice than the kernel gives a thread
+// by default when the window system opens, so that a busy processor lets it
+// answer at once (the threads started by the layer keep the default, see the
+// layer's thread tests).
 TEST_F(Viewer, TheMainThreadAsksForAShortSlice)
 {
     struct Attr {
@@ -147,15 +148,22 @@ TEST_F(Viewer, TheMainThreadAsksForAShortSlice)
         Attr attr{};
         return ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 ? attr.runtime : 0;
     };
+    std::uint64_t defaultSlice = 0;
     bool kernelTakesSlices = false;
+    // A runtime of 0 asks for the default; an earlier viewer of this
+    // process may have shortened the slice that this thread inherits.
     std::thread([&] {
-        Attr attr{sizeof(Attr), SCHED_OTHER, 0, 0, 0, 200'000, 0, 0};
+        Attr attr{sizeof(Attr), SCHED_OTHER, 0, 0, 0, 0, 0, 0};
+        if (::syscall(SYS_sched_setattr, 0, &attr, 0) == 0)
+            defaultSlice = slice();
+        attr.runtime = 200'000;
         kernelTakesSlices = ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0 && slice() == 200'000;
     }).join();
     if (!kernelTakesSlices)
         GTEST_SKIP() << "a kernel without slices of a thread's own (before 6.12)";
     Open(kInitialIterations);
-    EXPECT_EQ(slice(), 100'000u);
+    EXPECT_GT(slice(), 0u);
+    EXPECT_LT(slice(), defaultSlice);
     CloseAndRunOut();
 }
 

@@ -207,6 +207,10 @@ protected:
     void Open(USHORT maxIterations = 65535)
     {
         DosEnterCritSec();
+        // As a new process starts: an earlier viewer of this one may have
+        // zoomed and rendered.
+        support::resetCounters();
+        renderParams.view = kInitialView;
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, kClientClass, RecordingWndProc, CS_SIZEREDRAW, 0);

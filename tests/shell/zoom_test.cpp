@@ -154,6 +154,11 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     const ViewRect view = renderParams.view;
     const RenderCounters before = Counters();
     recorded.clear();
+    // Between the closing press and the double-click that starts the next
+    // selection the lock is free for a moment, and the render thread may
+    // take up the restart there: the test holds a lock of its own across
+    // both, so that the restart is still pending when it looks.
+    DosEnterCritSec();
     QTest::mouseDClick(window, Qt::LeftButton, {}, HostPoint(200, 160));
     ASSERT_TRUE(Settle());
     const std::vector<Step> expected = {
@@ -167,9 +172,11 @@ TEST_F(Zoom, HostDoubleClickFinishingASelectionZoomsAndStartsAnother)
     EXPECT_EQ(ptlAnchor.x, 200);
     EXPECT_EQ(ptlAnchor.y, 160);
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
-    // The new selection holds the render back; the restart waits for it.
+    // The closing press asked for a restart; the new selection then holds
+    // the render back once the test's own hold ends.
     EXPECT_EQ(renderParams.restartRequested.load(), 1);
     EXPECT_EQ(Counters().renders, before.renders);
+    DosExitCritSec();
 
     // A key through the host cancels it: the press cancels, the release
     // meets no selection; neither goes to default processing.

@@ -100,6 +100,13 @@ RenderCounters CountersNow()
                           Count(renderCounters.samples).load(std::memory_order_relaxed),
                           Count(renderCounters.renderStartSamples).load(std::memory_order_relaxed)};
 }
+void resetCounters()
+{
+    Count(renderCounters.renders).store(0, std::memory_order_relaxed);
+    Count(renderCounters.samples).store(0, std::memory_order_relaxed);
+    Count(renderCounters.renderStartSamples).store(0, std::memory_order_relaxed);
+}
+
 unsigned short requestedClass() { return lastClass; }
 
 }  // namespace support

@@ -17,6 +17,10 @@ extern RenderCounters renderCounters;
 
 namespace support {
 RenderCounters CountersNow();
+// Back to zero, for a new viewer: counts from an earlier one in the same
+// process would otherwise satisfy a wait for this one's samples. Call it
+// while no render thread runs.
+void resetCounters();
 }  // namespace support
 
 namespace support {
