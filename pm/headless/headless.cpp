@@ -1,5 +1,5 @@
 // The headless host: every entry of the port without a display. Frames and
-// clients are records in memory, a client's pixels a surface of its own
+// clients are records in memory, a client's pixels the layer's, of its own
 // size; message boxes are answered at once; nothing waits for host events,
 // so the layer's loops wait on their queues alone.
 #include "pm/headless.h"
@@ -15,52 +15,43 @@
 namespace pm::headless {
 namespace {
 
-constexpr std::uint32_t kWhite = 0x00FFFFFF;
-
-// A client's pixels. Drawing calls of any thread lock it; the watch hears of
-// each change while the lock is held.
-class ClientSurface final : public gpi::SurfaceObserver {
+// A client: the layer's pixels and, for plain ones, what watches them; those
+// kept as a window's are watched by nobody, as nobody presents them.
+class Client final : public host::PixelSink {
 public:
-    ClientSurface(HWND hwnd, LONG cx, LONG cy)
-        : hwnd_(hwnd), bits_(std::size_t(std::max<LONG>(cx, 0)) * std::size_t(std::max<LONG>(cy, 0)), kWhite)
+    Client(HWND hwnd, bool plain)
+        : hwnd_(hwnd),
+          pixels_(plain ? port::makePixels(hwnd, host::PixelKind::Plain, this)
+                        : port::makePixels(hwnd, host::PixelKind::Window, nullptr))
     {
-        surface_ = {bits_.empty() ? nullptr : bits_.data(), std::max<LONG>(cx, 0), std::max<LONG>(cy, 0), this};
     }
-    ClientSurface(const ClientSurface&) = delete;
-    ClientSurface& operator=(const ClientSurface&) = delete;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
 
-    gpi::Surface* surface() { return &surface_; }
+    host::PixelSource* pixels() const { return pixels_; }
 
-    void lock() override { mutex_.lock(); }
-    void unlock() override { mutex_.unlock(); }
-    void changed(const RECTL& rect) override;
+    // On the thread that drew, with the pixels locked.
+    void changedHere(const RECTL& rect) override;
+    void changedElsewhere() override {}
 
-    Pixels pixels()
+    Pixels shown()
     {
-        std::lock_guard hold(mutex_);
-        return Pixels{surface_.cx, surface_.cy, bits_};
+        const LONG cx = pixels_->cx(), cy = pixels_->cy();
+        Pixels p{cx, cy, std::vector<std::uint32_t>(std::size_t(cx) * std::size_t(cy))};
+        pixels_->lock();
+        for (LONG y = 0; y < cy; ++y)
+            pixels_->compose(y, 0, cx, p.bits.data() + std::size_t(y) * std::size_t(cx));
+        pixels_->unlock();
+        for (std::uint32_t& pel : p.bits)
+            pel &= 0x00FFFFFF;
+        return p;
     }
 
 private:
-    HWND hwnd_;
-    std::mutex mutex_;
-    std::vector<std::uint32_t> bits_;
-    gpi::Surface surface_{};
+    const HWND hwnd_;
+    host::PixelSource* const pixels_;
+    std::vector<std::uint32_t> scratch_;  // what a change watch is shown, with the pixels locked
 };
-
-// A client whose pixels are kept as a real window's.
-Pixels composed(gpi::WindowPixels& window)
-{
-    const gpi::Surface& s = *window.surface();
-    Pixels p{s.cx, s.cy, std::vector<std::uint32_t>(std::size_t(s.cx) * std::size_t(s.cy))};
-    window.lock();
-    for (LONG y = 0; y < s.cy; ++y)
-        window.compose(y, 0, s.cx, p.bits.data() + std::size_t(y) * std::size_t(s.cx));
-    window.unlock();
-    for (std::uint32_t& pel : p.bits)
-        pel &= 0x00FFFFFF;
-    return p;
-}
 
 struct Frame {
     host::FrameSpec spec;
@@ -69,8 +60,7 @@ struct Frame {
 struct State {
     Display display;
     std::map<HWND, Frame> frames;
-    std::map<HWND, std::unique_ptr<ClientSurface>> clients;
-    std::map<HWND, std::unique_ptr<gpi::WindowPixels>> windowClients;
+    std::map<HWND, std::unique_ptr<Client>> clients;
     std::mutex watchMutex;  // the change watch is read by drawing threads
     ChangeWatch changeWatch;
     MessageBoxWatch boxWatch;
@@ -82,12 +72,21 @@ State& state()
     return s;
 }
 
-void ClientSurface::changed(const RECTL& rect)
+void Client::changedHere(const RECTL& rect)
 {
     State& s = state();
     std::lock_guard hold(s.watchMutex);
-    if (s.changeWatch)
-        s.changeWatch(hwnd_, rect, surface_.bits, surface_.cx, surface_.cy);
+    if (!s.changeWatch)
+        return;
+    const LONG cx = pixels_->cx(), cy = pixels_->cy();
+    scratch_.resize(std::size_t(cx) * std::size_t(cy));
+    for (LONG y = rect.yBottom; y < rect.yTop; ++y) {
+        std::uint32_t* row = scratch_.data() + std::size_t(y) * std::size_t(cx);
+        pixels_->compose(y, rect.xLeft, rect.xRight, row + rect.xLeft);
+        for (LONG x = rect.xLeft; x < rect.xRight; ++x)
+            row[x] &= 0x00FFFFFF;
+    }
+    s.changeWatch(hwnd_, rect, scratch_.data(), cx, cy);
 }
 
 }  // namespace
@@ -115,10 +114,8 @@ Place firstPlace(HWND frame)
 
 Pixels pixels(HWND client)
 {
-    if (const auto w = state().windowClients.find(client); w != state().windowClients.end())
-        return composed(*w->second);
     const auto it = state().clients.find(client);
-    return it != state().clients.end() ? it->second->pixels() : Pixels{};
+    return it != state().clients.end() ? it->second->shown() : Pixels{};
 }
 
 void watchChanges(ChangeWatch watch)
@@ -130,133 +127,101 @@ void watchChanges(ChangeWatch watch)
 
 void watchMessageBoxes(MessageBoxWatch watch) { state().boxWatch = std::move(watch); }
 
-}  // namespace pm::headless
-
-namespace pm::host {
-
-using headless::state;
+namespace {
 
 // There are no host events: the layer waits on its queues.
-bool open() { return true; }
-bool servesThread() { return false; }
-void waitForEvents(int) {}
-void forgetWakeFd(int) {}
-void close() {}
+class HeadlessHost final : public host::Host {
+public:
+    bool open() override { return true; }
 
-Screen screen()
-{
-    const headless::Display& d = state().display;
-    Screen s;
-    s.cx = d.cxScreen;
-    s.cy = d.cyScreen;
-    s.xWork = 0;
-    s.yWork = 0;
-    s.cxWork = d.cxWork;
-    s.cyWork = d.cyWork;
-    s.maximised = host::Rect{0, d.cyTitle, d.cxWork, d.cyWork - d.cyTitle};
-    s.decorations = host::Decorations{d.border, d.cyTitle + d.border, d.border, d.border};
-    s.cyMenu = d.cyMenu;
-    s.depth = d.depth;
-    return s;
-}
-
-bool createFrame(HWND frame, const FrameSpec& spec)
-{
-    state().frames[frame] = headless::Frame{spec};
-    return true;
-}
-
-bool createClient(HWND client, HWND frame)
-{
-    const auto it = state().frames.find(frame);
-    if (it == state().frames.end())
-        return false;
-    const headless::Display& d = state().display;
-    LONG cx = d.cxClient, cy = d.cyClient;
-    if (cx == 0 && cy == 0) {
-        const FrameSpec& spec = it->second.spec;
-        cx = spec.place.cx;
-        cy = spec.place.cy - (spec.menu.empty() ? 0 : d.cyMenu);
+    host::Screen screen() override
+    {
+        const Display& d = state().display;
+        host::Screen s;
+        s.cx = d.cxScreen;
+        s.cy = d.cyScreen;
+        s.xWork = 0;
+        s.yWork = 0;
+        s.cxWork = d.cxWork;
+        s.cyWork = d.cyWork;
+        s.maximised = host::Rect{0, d.cyTitle, d.cxWork, d.cyWork - d.cyTitle};
+        s.decorations = host::Decorations{d.border, d.cyTitle + d.border, d.border, d.border};
+        s.cyMenu = d.cyMenu;
+        s.depth = d.depth;
+        return s;
     }
-    const gpi::Surface* s;
-    if (d.windowPixels) {
-        auto pixels = std::make_unique<gpi::WindowPixels>(nullptr);
-        pixels->resize(std::max<LONG>(cx, 0), std::max<LONG>(cy, 0));
-        s = pixels->surface();
-        state().windowClients[client] = std::move(pixels);
-    } else {
-        auto surface = std::make_unique<headless::ClientSurface>(client, cx, cy);
-        s = surface->surface();
-        state().clients[client] = std::move(surface);
+
+    bool createFrame(HWND frame, const host::FrameSpec& spec) override
+    {
+        state().frames[frame] = Frame{spec};
+        return true;
     }
-    port::sized(client, s->cx, s->cy);
-    return true;
-}
 
-gpi::Surface* clientSurface(HWND client)
-{
-    if (const auto w = state().windowClients.find(client); w != state().windowClients.end())
-        return w->second->surface();
-    const auto it = state().clients.find(client);
-    return it != state().clients.end() ? it->second->surface() : nullptr;
-}
-
-void finishFrame(HWND, bool) {}
-void setCapture(HWND) {}
-
-void hide(HWND) {}
-
-void destroy(HWND hwnd)
-{
-    state().frames.erase(hwnd);
-    state().clients.erase(hwnd);
-    state().windowClients.erase(hwnd);
-}
-
-void beginModal(HWND) {}
-void endModal(HWND, HWND) {}
-
-bool showMessageBox(HWND box, HWND, std::string_view text, std::string_view caption, USHORT style)
-{
-    USHORT answer = MBID_OK;
-    if (const headless::MessageBoxWatch& watch = state().boxWatch) {
-        const std::string t(text), c(caption);
-        if (const USHORT a = watch(t.c_str(), c.c_str(), style); a != 0)
-            answer = a;
+    bool createClient(HWND client, HWND frame) override
+    {
+        const auto it = state().frames.find(frame);
+        if (it == state().frames.end())
+            return false;
+        const Display& d = state().display;
+        LONG cx = d.cxClient, cy = d.cyClient;
+        if (cx == 0 && cy == 0) {
+            const host::FrameSpec& spec = it->second.spec;
+            cx = spec.place.cx;
+            cy = spec.place.cy - (spec.menu.empty() ? 0 : d.cyMenu);
+        }
+        auto made = std::make_unique<Client>(client, !d.windowPixels);
+        if (made->pixels() == nullptr)
+            return false;
+        state().clients[client] = std::move(made);
+        port::sized(client, std::max<LONG>(cx, 0), std::max<LONG>(cy, 0));
+        return true;
     }
-    port::answered(box, answer);
-    return true;
-}
 
-// No dialogs: WinDlgBox reports that it could not run one.
-DialogUnits dialogUnits() { return DialogUnits{state().display.cxChar, state().display.ascent + state().display.descent}; }
-bool createDialog(HWND, HWND, LONG, LONG, LONG, LONG) { return false; }
-bool createControl(HWND, HWND, const ControlSpec&) { return false; }
-void showDialog(HWND, HWND) {}
-void hideDialog(HWND) {}
-void setControlText(HWND, std::string_view) {}
-std::string controlText(HWND) { return std::string(); }
-void setTextLimit(HWND, int) {}
-void setChecked(HWND, bool) {}
-bool isChecked(HWND) { return false; }
-void setEnabled(HWND, bool) {}
-void setFocus(HWND, bool, bool) {}
-void setDefaultButton(HWND, HWND) {}
+    void destroy(HWND hwnd) override
+    {
+        state().frames.erase(hwnd);
+        state().clients.erase(hwnd);
+    }
 
-bool measureText(const char* chars, LONG count, TextExtent* extent)
-{
-    if (count < 0 || (count > 0 && chars == nullptr) || extent == nullptr)
-        return false;
-    const headless::Display& d = state().display;
-    *extent = TextExtent{count * d.cxChar, d.ascent, d.descent};
-    return true;
-}
+    bool showMessageBox(HWND box, HWND, std::string_view text, std::string_view caption, USHORT style) override
+    {
+        USHORT answer = MBID_OK;
+        if (const MessageBoxWatch& watch = state().boxWatch) {
+            const std::string t(text), c(caption);
+            if (const USHORT a = watch(t.c_str(), c.c_str(), style); a != 0)
+                answer = a;
+        }
+        port::answered(box, answer);
+        return true;
+    }
 
-bool drawText(std::uint32_t* bits, LONG cx, LONG cy, LONG, LONG, const char* chars, LONG count, std::uint32_t,
-              const RECTL& clip)
-{
-    return bits != nullptr && cx > 0 && cy > 0 && count > 0 && chars != nullptr && clip.xLeft >= 0 &&
-           clip.yBottom >= 0 && clip.xRight <= cx && clip.yTop <= cy;
-}
+    // No dialogs: WinDlgBox reports that it could not run one.
+    host::DialogUnits dialogUnits() override
+    {
+        return host::DialogUnits{state().display.cxChar, state().display.ascent + state().display.descent};
+    }
 
-}  // namespace pm::host
+    bool measureText(const char* chars, LONG count, host::TextExtent* extent) override
+    {
+        if (count < 0 || (count > 0 && chars == nullptr) || extent == nullptr)
+            return false;
+        const Display& d = state().display;
+        *extent = host::TextExtent{count * d.cxChar, d.ascent, d.descent};
+        return true;
+    }
+
+    bool drawText(std::uint32_t* bits, LONG cx, LONG cy, LONG, LONG, const char* chars, LONG count, std::uint32_t,
+                  const RECTL& clip) override
+    {
+        return bits != nullptr && cx > 0 && cy > 0 && count > 0 && chars != nullptr && clip.xLeft >= 0 &&
+               clip.yBottom >= 0 && clip.xRight <= cx && clip.yTop <= cy;
+    }
+};
+
+HeadlessHost headlessHost;
+// The executable that links this host runs on it.
+[[maybe_unused]] const bool installed = (port::install(&headlessHost), true);
+
+}  // namespace
+
+}  // namespace pm::headless

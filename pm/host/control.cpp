@@ -19,6 +19,7 @@
 
 #include "host/cp437.h"
 #include "host/frame.h"
+#include "host/host.h"
 #include "host/keys.h"
 
 namespace pm::host {
@@ -236,7 +237,7 @@ std::string toCp437(const QString& text)
     return out;
 }
 
-bool createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
+bool QtHost::createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
 {
     DialogHost* dialogHost = madeAs<DialogHost>(hwndDlg);
     DialogWidget* dialog = dialogWidget(hwndDlg);
@@ -336,7 +337,7 @@ bool createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
     return true;
 }
 
-void setDefaultButton(HWND hwndDlg, HWND button)
+void QtHost::setDefaultButton(HWND hwndDlg, HWND button)
 {
     const DialogHost* dialog = madeAs<DialogHost>(hwndDlg);
     if (dialog == nullptr)
@@ -353,7 +354,7 @@ void installDialogKeys(DialogWidget* dialog)
     dialog->installEventFilter(keys);
 }
 
-void setControlText(HWND hwnd, std::string_view text)
+void QtHost::setControlText(HWND hwnd, std::string_view text)
 {
     ControlHost* host = controlHost(hwnd);
     if (host == nullptr || !host->control)
@@ -370,7 +371,7 @@ void setControlText(HWND hwnd, std::string_view text)
         label->setText(s);
 }
 
-std::string controlText(HWND hwnd)
+std::string QtHost::controlText(HWND hwnd)
 {
     ControlHost* host = controlHost(hwnd);
     if (host == nullptr || !host->control)
@@ -380,20 +381,20 @@ std::string controlText(HWND hwnd)
     return host->text;
 }
 
-void setTextLimit(HWND hwnd, int limit)
+void QtHost::setTextLimit(HWND hwnd, int limit)
 {
     if (ControlHost* host = controlHost(hwnd); host != nullptr && host->limit != nullptr)
         host->limit->setLimit(limit);
 }
 
-void setChecked(HWND hwnd, bool checked)
+void QtHost::setChecked(HWND hwnd, bool checked)
 {
     if (ControlHost* host = controlHost(hwnd); host != nullptr && host->control)
         if (auto* button = qobject_cast<QAbstractButton*>(host->control.data()); button && button->isCheckable())
             button->setChecked(checked);
 }
 
-bool isChecked(HWND hwnd)
+bool QtHost::isChecked(HWND hwnd)
 {
     if (ControlHost* host = controlHost(hwnd); host != nullptr && host->control)
         if (auto* button = qobject_cast<QAbstractButton*>(host->control.data()))
@@ -401,7 +402,7 @@ bool isChecked(HWND hwnd)
     return false;
 }
 
-void setEnabled(HWND hwnd, bool enabled)
+void QtHost::setEnabled(HWND hwnd, bool enabled)
 {
     if (QWidget* w = controlWidget(hwnd))
         w->setEnabled(enabled);
@@ -409,7 +410,7 @@ void setEnabled(HWND hwnd, bool enabled)
         d->setEnabled(enabled);
 }
 
-void setFocus(HWND hwnd, bool selectText, bool byKeyboard)
+void QtHost::setFocus(HWND hwnd, bool selectText, bool byKeyboard)
 {
     QWidget* w = controlWidget(hwnd);
     if (w == nullptr)

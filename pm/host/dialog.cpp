@@ -15,6 +15,7 @@
 
 #include "host/control.h"
 #include "host/cp437.h"
+#include "host/host.h"
 
 namespace pm::host {
 namespace {
@@ -94,7 +95,7 @@ DialogWidget* dialogWidget(HWND hwnd)
     return host != nullptr ? host->dialog.data() : nullptr;
 }
 
-DialogUnits dialogUnits()
+DialogUnits QtHost::dialogUnits()
 {
     const QFontMetrics fm(QApplication::font());
     // The average width of the letters, as the platform measures its font.
@@ -103,7 +104,7 @@ DialogUnits dialogUnits()
     return DialogUnits{std::max(1, cx), std::max(1, fm.height())};
 }
 
-bool createDialog(HWND hwnd, HWND owner, LONG x, LONG y, LONG cx, LONG cy)
+bool QtHost::createDialog(HWND hwnd, HWND owner, LONG x, LONG y, LONG cx, LONG cy)
 {
     QWidget* near = ownerWidget(owner);
     auto host = std::make_unique<DialogHost>();
@@ -129,7 +130,7 @@ bool createDialog(HWND hwnd, HWND owner, LONG x, LONG y, LONG cx, LONG cy)
     return true;
 }
 
-void showDialog(HWND hwndDlg, HWND focusHwnd)
+void QtHost::showDialog(HWND hwndDlg, HWND focusHwnd)
 {
     DialogHost* host = madeAs<DialogHost>(hwndDlg);
     DialogWidget* widget = host != nullptr ? host->dialog.data() : nullptr;
@@ -161,7 +162,7 @@ void showDialog(HWND hwndDlg, HWND focusHwnd)
     }
 }
 
-void hideDialog(HWND hwndDlg)
+void QtHost::hideDialog(HWND hwndDlg)
 {
     if (DialogWidget* widget = dialogWidget(hwndDlg))
         widget->hide();

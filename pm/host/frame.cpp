@@ -20,6 +20,7 @@
 
 #include "host/app.h"
 #include "host/cp437.h"
+#include "host/host.h"
 #include "host/keys.h"
 #include "host/x11.h"
 
@@ -177,7 +178,6 @@ void ClientWidget::syncSize()
     const LONG cy = std::lround(height() * ratio);
     if (cx == surface_->cx() && cy == surface_->cy() && ratio == surface_->ratio())
         return;
-    surface_->resize(cx, cy, ratio);
     if (pm::layer::tracing()) {
         const QPoint inFrame = mapTo(window(), QPoint(0, 0)) * ratio;
         if (onWayland()) {
@@ -190,7 +190,7 @@ void ClientWidget::syncSize()
                              onScreen.x(), onScreen.y(), inFrame.x(), inFrame.y());
         }
     }
-    port::sized(hwnd_, cx, cy);
+    surface_->resize(cx, cy, ratio);
 }
 
 POINTL ClientWidget::pelsOf(const QMouseEvent* event, const QWidget* receiver) const
@@ -307,7 +307,7 @@ void watchActivation()
     });
 }
 
-void setCapture(HWND hwnd)
+void QtHost::setCapture(HWND hwnd)
 {
     if (!servesThread())
         return;
@@ -324,7 +324,7 @@ void setCapture(HWND hwnd)
     }
 }
 
-bool createFrame(HWND hwnd, const FrameSpec& spec)
+bool QtHost::createFrame(HWND hwnd, const FrameSpec& spec)
 {
     auto host = std::make_unique<FrameHost>();
     auto* frame = new FrameWidget(hwnd);
@@ -360,7 +360,7 @@ bool createFrame(HWND hwnd, const FrameSpec& spec)
     return true;
 }
 
-bool createClient(HWND hwnd, HWND frameHwnd)
+bool QtHost::createClient(HWND hwnd, HWND frameHwnd)
 {
     FrameHost* frame = madeAs<FrameHost>(frameHwnd);
     if (frame == nullptr || !frame->frame)
@@ -369,7 +369,9 @@ bool createClient(HWND hwnd, HWND frameHwnd)
     auto* client = new ClientWidget(hwnd);
     tag(client, hwnd);
     host->client = client;
-    host->surface = std::make_unique<WindowSurface>(client);
+    host->surface = std::make_unique<WindowSurface>(client, hwnd);
+    if (!host->surface->hasPixels())
+        return false;
     client->setSurface(host->surface.get());
     x11::watchPointer();
     frame->frame->setCentralWidget(client);
@@ -379,13 +381,7 @@ bool createClient(HWND hwnd, HWND frameHwnd)
     return true;
 }
 
-gpi::Surface* clientSurface(HWND hwnd)
-{
-    ClientHost* host = madeAs<ClientHost>(hwnd);
-    return host != nullptr && host->surface ? host->surface->surface() : nullptr;
-}
-
-void finishFrame(HWND hwnd, bool show)
+void QtHost::finishFrame(HWND hwnd, bool show)
 {
     FrameHost* host = madeAs<FrameHost>(hwnd);
     if (host == nullptr || !host->frame)

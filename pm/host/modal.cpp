@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "host/host.h"
 #include "host/windows.h"
 
 namespace pm::host {
@@ -21,14 +22,14 @@ std::vector<std::pair<HWND, std::unique_ptr<ModalScope>>>& scopes()
 
 }  // namespace
 
-void beginModal(HWND modal)
+void QtHost::beginModal(HWND modal)
 {
     if (!servesThread())
         return;
     scopes().emplace_back(modal, std::make_unique<ModalScope>(widgetOf(modal)));
 }
 
-void endModal(HWND modal, HWND focus)
+void QtHost::endModal(HWND modal, HWND focus)
 {
     auto& list = scopes();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/cp437.h"
+#include "host/host.h"
 #include "host/windows.h"
 
 namespace pm::host {
@@ -43,7 +44,7 @@ QMessageBox::Icon boxIcon(USHORT style)
 
 }  // namespace
 
-bool showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_view caption, USHORT style)
+bool QtHost::showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_view caption, USHORT style)
 {
     // A child of the owner's window (its frame, or the dialog): centred on
     // it, and its transient parent, which desktops keep the box above.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "host/app.h"
+#include "host/host.h"
 
 namespace pm::host {
 namespace {
@@ -44,7 +45,7 @@ HWND hwndOf(const QObject* object)
     return v.isValid() ? static_cast<HWND>(v.toULongLong()) : 0;
 }
 
-void hide(HWND frame)
+void QtHost::hide(HWND frame)
 {
     QWidget* w = widgetOf(frame);
     if (w == nullptr || !w->isVisible())
@@ -54,7 +55,7 @@ void hide(HWND frame)
     flushDisplay();
 }
 
-void destroy(HWND hwnd)
+void QtHost::destroy(HWND hwnd)
 {
     const auto it = table().find(hwnd);
     if (it == table().end())

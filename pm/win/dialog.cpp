@@ -139,7 +139,7 @@ HWND nextTabStop(const Dialog& dialog, HWND from, bool forward)
                 const auto [first, last] = groupOf(dialog, j);
                 for (int k = first; k < last; ++k) {
                     const DialogControl& r = dialog.controls[k];
-                    if (r.kind == ControlKind::RadioButton && canFocus(r) && host::isChecked(r.hwnd))
+                    if (r.kind == ControlKind::RadioButton && canFocus(r) && pm::port::host().isChecked(r.hwnd))
                         return r.hwnd;
                 }
             }
@@ -193,7 +193,7 @@ void focusControl(Dialog& dialog, HWND hwnd, FocusMove move)
     if (indexOf(dialog, hwnd) < 0)
         return;
     dialog.focus = hwnd;
-    host::setFocus(hwnd, move == FocusMove::Opening || move == FocusMove::Tab,
+    pm::port::host().setFocus(hwnd, move == FocusMove::Opening || move == FocusMove::Tab,
                    move == FocusMove::Tab || move == FocusMove::Arrow);
     showEnterButton(dialog);
 }
@@ -202,7 +202,7 @@ void showEnterButton(const Dialog& dialog)
 {
     // The default emphasis follows the focus onto a push button, and goes
     // back to the template's default button when the focus leaves them.
-    host::setDefaultButton(dialog.hwnd, enterButton(dialog));
+    pm::port::host().setDefaultButton(dialog.hwnd, enterButton(dialog));
 }
 
 void chooseRadio(HWND hwnd)
@@ -218,9 +218,9 @@ void chooseRadio(HWND hwnd)
     for (int k = first; k < last; ++k) {
         const DialogControl& c = dialog->controls[k];
         if (c.kind == ControlKind::RadioButton && c.hwnd != hwnd)
-            host::setChecked(c.hwnd, false);
+            pm::port::host().setChecked(c.hwnd, false);
     }
-    host::setChecked(hwnd, true);
+    pm::port::host().setChecked(hwnd, true);
     WinPostMsg(dialog->hwnd, WM_CONTROL, MPFROM2SHORT(w->id, BN_CLICKED), MPFROMLONG(hwnd));
 }
 
@@ -283,7 +283,7 @@ host::ControlSpec controlSpec(const res::DialogItem& item, ControlKind kind, con
 USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID createParams)
 {
     const std::shared_ptr<Queue> q = currentQueue();
-    if (proc == nullptr || !q || !host::open())
+    if (proc == nullptr || !q || !pm::port::host().open())
         return DID_ERROR;
     const auto tmpl = res::loadDialog(module, id);
     if (!tmpl)
@@ -291,7 +291,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     if (!find(owner))
         owner = 0;
 
-    const DialogUnits du = host::dialogUnits();
+    const DialogUnits du = pm::port::host().dialogUnits();
     // The window the dialog is placed against: its owner, when that is on
     // the screen.
     HWND near = 0;
@@ -308,7 +308,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     frame.style = tmpl->frame.style & ~WS_VISIBLE;
     frame.id = tmpl->frame.id;
     dialog.hwnd = create(frame, [&](Window& w) {
-        if (!host::createDialog(w.hwnd, near, du.x(tmpl->frame.x), du.y(tmpl->frame.y), du.x(tmpl->frame.cx),
+        if (!pm::port::host().createDialog(w.hwnd, near, du.x(tmpl->frame.x), du.y(tmpl->frame.y), du.x(tmpl->frame.cx),
                                 du.y(tmpl->frame.cy)))
             return false;
         w.native = Native::Dialog;
@@ -328,7 +328,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         control.id = item.id;
         const host::ControlSpec spec = controlSpec(item, kind, du, tmpl->frame.cy, module);
         const HWND hwnd = create(control, [&](Window& w) {
-            if (!host::createControl(dialog.hwnd, w.hwnd, spec))
+            if (!pm::port::host().createControl(dialog.hwnd, w.hwnd, spec))
                 return false;
             w.native = Native::Control;
             return true;
@@ -356,7 +356,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         pm::layer::trace("dialog %u", static_cast<unsigned>(id));
         if (auto w = find(dialog.hwnd))
             w->style |= WS_VISIBLE;
-        host::showDialog(dialog.hwnd, dialog.focus);
+        pm::port::host().showDialog(dialog.hwnd, dialog.focus);
         // The program is ending: the dialog ends as if cancelled.
         if (!runModal(dialog.hwnd, dialog.owner, layer::ModalKind::Dialog,
                       [&] { return dialog.dismissed || !find(dialog.hwnd); }))
@@ -365,7 +365,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
 
     const bool destroyedByProgram = !find(dialog.hwnd);
     if (!destroyedByProgram) {
-        host::hideDialog(dialog.hwnd);
+        pm::port::host().hideDialog(dialog.hwnd);
         WinDestroyWindow(dialog.hwnd);
     }
     std::erase(running(), &dialog);
@@ -384,7 +384,7 @@ BOOL WinDismissDlg(HWND hwndDlg, USHORT result)
     dialog->result = result;
     if (auto w = find(hwndDlg))
         w->style &= ~WS_VISIBLE;
-    host::hideDialog(hwndDlg);
+    pm::port::host().hideDialog(hwndDlg);
     return TRUE;
 }
 
@@ -457,7 +457,7 @@ BOOL WinSetDlgItemText(HWND hwndDlg, USHORT id, PCSZ text)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return FALSE;
-    host::setControlText(hwnd, text != nullptr ? std::string_view(text) : std::string_view());
+    pm::port::host().setControlText(hwnd, text != nullptr ? std::string_view(text) : std::string_view());
     return TRUE;
 }
 
@@ -469,7 +469,7 @@ USHORT WinQueryDlgItemText(HWND hwndDlg, USHORT id, SHORT size, PSZ buffer)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return 0;
-    const std::string text = host::controlText(hwnd);
+    const std::string text = pm::port::host().controlText(hwnd);
     const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size) - 1);
     std::copy_n(text.data(), n, buffer);
     buffer[n] = '\0';
@@ -493,7 +493,7 @@ BOOL WinQueryDlgItemShort(HWND hwndDlg, USHORT id, PSHORT result, BOOL isSigned)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return FALSE;
-    const ShortConversion c = convertShort(host::controlText(hwnd), isSigned != FALSE);
+    const ShortConversion c = convertShort(pm::port::host().controlText(hwnd), isSigned != FALSE);
     *result = static_cast<SHORT>(c.value);
     return c.ok ? TRUE : FALSE;
 }

@@ -96,7 +96,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     if (parent != HWND_DESKTOP || !currentQueue())
         return 0;
     // Without a display there is no frame; the host has said what is missing.
-    if (!host::open())
+    if (!pm::port::host().open())
         return 0;
     const ULONG flags = createFlags != nullptr ? *createFlags : 0;
 
@@ -108,7 +108,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
         spec.title = title;
     else if (clientClass != nullptr)
         spec.title = clientClass;
-    spec.place = shellPosition(host::screen());
+    spec.place = shellPosition(pm::port::host().screen());
     // The frame's resources must be there, or there is no frame.
     std::string error;
     if (flags & FCF_MENU) {
@@ -134,7 +134,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     frameParams.style = frameStyle;
     frameParams.id = resourceId;
     const HWND frame = create(frameParams, [&](Window& w) {
-        if (!host::createFrame(w.hwnd, spec))
+        if (!pm::port::host().createFrame(w.hwnd, spec))
             return false;
         w.native = Native::Frame;
         return true;
@@ -154,11 +154,12 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
             w.frame = frame;
             if (auto f = find(frame))
                 f->client = w.hwnd;
-            // The host reports the client's first size before it returns.
+            // The host asks for the client's pixels and reports its first
+            // size before it returns.
             w.native = Native::Client;
-            if (host::createClient(w.hwnd, frame))
+            if (pm::port::host().createClient(w.hwnd, frame) && w.pixels)
                 return true;
-            w.native = Native::None;
+            dropNative(w);
             return false;
         });
         if (hwndClient == 0) {
@@ -173,7 +174,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     }
     if (!find(frame))
         return 0;
-    host::finishFrame(frame, (frameStyle & WS_VISIBLE) != 0);
+    pm::port::host().finishFrame(frame, (frameStyle & WS_VISIBLE) != 0);
     if (clientWindow != nullptr)
         *clientWindow = hwndClient;
     return frame;
@@ -181,11 +182,22 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
 
 // --- What the host reports -----------------------------------------------
 
+pm::host::PixelSource* pm::port::makePixels(HWND client, host::PixelKind kind, host::PixelSink* sink)
+{
+    const auto w = find(client);
+    if (!w || w->native != Native::Client || w->created || w->pixels)
+        return nullptr;
+    w->pixels = gpi::makeClientPixels(kind, sink);
+    return w->pixels.get();
+}
+
 void pm::port::sized(HWND client, LONG cx, LONG cy)
 {
     const auto w = find(client);
     if (!w)
         return;
+    if (w->pixels)
+        w->pixels->resize(cx, cy);
     const LONG oldCx = w->cx;
     const LONG oldCy = w->cy;
     const bool sizeRedraw = (w->classStyle & CS_SIZEREDRAW) != 0;

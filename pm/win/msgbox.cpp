@@ -55,7 +55,7 @@ using namespace pm::win;
 
 USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT style)
 {
-    if (!currentQueue() || !host::open())
+    if (!currentQueue() || !pm::port::host().open())
         return MBID_ERROR;
 
     Answer answer;
@@ -74,7 +74,7 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
         w->native = Native::MessageBox;
     // Waiting for the answer before the box shows: a host may answer at once.
     pending().emplace_back(box, &answer);
-    if (!host::showMessageBox(box, near, shown, caption != nullptr ? caption : "", style)) {
+    if (!pm::port::host().showMessageBox(box, near, shown, caption != nullptr ? caption : "", style)) {
         std::erase(pending(), std::make_pair(box, &answer));
         WinDestroyWindow(box);
         return MBID_ERROR;

@@ -85,8 +85,8 @@ HWND invalidWindow(const Queue& q)
 
 void wait(Queue& q)
 {
-    if (host::servesThread()) {
-        host::waitForEvents(q.wakeFd);
+    if (pm::port::host().servesThread()) {
+        pm::port::host().waitForEvents(q.wakeFd);
         return;
     }
     pollfd pfd{q.wakeFd, POLLIN, 0};
@@ -213,7 +213,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq)
         q->sent.clear();
     }
     q->sentDone.notify_all();
-    pm::host::forgetWakeFd(q->wakeFd);
+    pm::port::host().forgetWakeFd(q->wakeFd);
     {
         std::lock_guard lock(queuesMutex);
         queues().erase(hmq);

@@ -152,7 +152,7 @@ void syncHostCapture()
     if (wanted == hostCapture)
         return;
     hostCapture = wanted;
-    pm::host::setCapture(wanted);
+    pm::port::host().setCapture(wanted);
 }
 
 void dropNative(Window& w)
@@ -169,8 +169,10 @@ void dropNative(Window& w)
     }
     if (w.native != Native::None) {
         w.native = Native::None;
-        host::destroy(w.hwnd);
+        pm::port::host().destroy(w.hwnd);
     }
+    // After the host, which presents them until then.
+    w.pixels.reset();
 }
 
 bool queueIdle(const Queue& q)
@@ -241,7 +243,7 @@ BOOL WinDestroyWindow(HWND hwnd)
     // A frame leaves the screen first: what its windows do as they end (the
     // client waiting for its render thread) is not the user's to watch.
     if (w->native == Native::Frame)
-        pm::host::hide(hwnd);
+        pm::port::host().hide(hwnd);
     // The window still works while it hears of its end, and so do its
     // children, which go after it.
     w->proc(hwnd, WM_DESTROY, nullptr, nullptr);
@@ -347,7 +349,7 @@ BOOL WinSetCapture(HWND desktop, HWND hwnd)
     captureWindow.store(hwnd);
     // The host routes the mouse to it, and grabs the pointer for a client,
     // once no modal window stands in the way.
-    if (pm::host::servesThread())
+    if (pm::port::host().servesThread())
         syncHostCapture();
     return TRUE;
 }
@@ -366,9 +368,9 @@ HWND WinQueryCapture(HWND desktop) { return desktop == HWND_DESKTOP ? capture() 
 HDC WinOpenWindowDC(HWND hwnd)
 {
     const auto w = find(hwnd);
-    if (!w || w->native != Native::Client)
+    if (!w || w->native != Native::Client || !w->pixels)
         return 0;
     if (w->dc == 0)
-        w->dc = pm::gpi::openSurfaceDC(pm::host::clientSurface(hwnd));
+        w->dc = pm::gpi::openSurfaceDC(w->pixels->surface());
     return w->dc;
 }

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "gpi/window.h"
 #include "pm/win.h"
 
 namespace pm::win {
@@ -47,7 +48,7 @@ struct Queue : std::enable_shared_from_this<Queue> {
     void wake();
 };
 
-// What the host made for a window, if anything (pm/port/port.h).
+// What the host made for a window, if anything (port/port.h).
 enum class Native { None, Frame, Client, MessageBox, Dialog, Control };
 
 struct Window {
@@ -70,6 +71,7 @@ struct Window {
     Native native = Native::None;
     HPS paintPS = 0;  // for WinBeginPaint without a presentation space
     HDC dc = 0;       // the window's device context, once opened
+    std::unique_ptr<gpi::ClientPixels> pixels;  // a client's, made as the host asks
 
     // Invalid area, in window coordinates; set from any thread.
     std::mutex paintMutex;

@@ -155,7 +155,7 @@ protected:
 
 TEST_F(Manager, PlacesTheFrameAndControlsInDialogUnits)
 {
-    const DialogUnits du = pm::host::dialogUnits();
+    const DialogUnits du = pm::port::host().dialogUnits();
     ASSERT_GT(du.cxChar, 0);
     ASSERT_GT(du.cyChar, 0);
     QRect shown, label, ok, entry;

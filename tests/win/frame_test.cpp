@@ -321,8 +321,8 @@ TEST_F(Frame, EverySizeDownToEmptyReachesTheClient)
         const Steps expected = {{WM_SIZE, pack(oldCx, oldCy), pack(c.cx, c.cy)}, {WM_PAINT, 0, 0}};
         EXPECT_TRUE(Follows(received.steps(), expected)) << c.frame.width() << "x" << c.frame.height();
         // The pixels drawn on have that size too.
-        EXPECT_EQ(widget->surface()->surface()->cx, c.cx);
-        EXPECT_EQ(widget->surface()->surface()->cy, c.cy);
+        EXPECT_EQ(widget->surface()->cx(), c.cx);
+        EXPECT_EQ(widget->surface()->cy(), c.cy);
         oldCx = c.cx;
         oldCy = c.cy;
     }

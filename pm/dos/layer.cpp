@@ -1,4 +1,4 @@
-// The layer's own settings: fault switches, the trace, the modal loops' hook.
+// The layer's own settings: fault switches and the trace.
 #include "pm/layer.h"
 
 #include <atomic>
@@ -76,12 +76,5 @@ void trace(const char* format, ...)
     std::fprintf(stderr, "zorvinte-trace: %s\n", line);
     std::fflush(stderr);
 }
-
-namespace {
-ModalIdleHook idleHook = nullptr;
-}
-
-void setModalIdleHook(ModalIdleHook hook) { idleHook = hook; }
-ModalIdleHook modalIdleHook() { return idleHook; }
 
 }  // namespace pm::layer
