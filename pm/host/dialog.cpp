@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "host/control.h"
-#include "host/cp437.h"
+#include "host/strings.h"
 #include "host/host.h"
 
 namespace pm::host {

@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "host/app.h"
-#include "host/cp437.h"
+#include "host/strings.h"
 #include "host/host.h"
 #include "host/keys.h"
 #include "host/x11.h"
@@ -341,7 +341,7 @@ bool QtHost::createFrame(HWND hwnd, const FrameSpec& spec)
     if (spec.flags & FCF_MAXBUTTON)
         wf |= Qt::WindowMaximizeButtonHint;
     frame->setWindowFlags(wf);
-    const QString title = fromCp437(spec.title);
+    const QString title = fromPort(spec.title);
     frame->setWindowTitle(title);
     if (spec.flags & FCF_TASKLIST)
         nameApplication(title);

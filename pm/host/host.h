@@ -33,7 +33,6 @@ public:
     void hideDialog(HWND dlg) override;
     void setControlText(HWND control, std::string_view text) override;
     std::string controlText(HWND control) override;
-    void setTextLimit(HWND control, int limit) override;
     void setChecked(HWND control, bool checked) override;
     bool isChecked(HWND control) override;
     void setEnabled(HWND hwnd, bool enabled) override;

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <utility>
 
-#include "host/cp437.h"
+#include "host/strings.h"
 #include "host/host.h"
 #include "host/windows.h"
 
@@ -59,8 +59,8 @@ bool QtHost::showMessageBox(HWND hwnd, HWND near, std::string_view text, std::st
     box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowCloseButtonHint);
     box->setIcon(boxIcon(style));
-    box->setWindowTitle(fromCp437(caption));
-    box->setText(fromCp437(text));
+    box->setWindowTitle(fromPort(caption));
+    box->setText(fromPort(text));
     QPushButton* ok = box->addButton(QMessageBox::Ok);
     QPushButton* cancel = nullptr;
     if ((style & 0x000F) == MB_OKCANCEL)

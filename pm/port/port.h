@@ -12,8 +12,9 @@
 // made for each one. Geometry is in device pixels (one pel is one pixel),
 // with the origin at the top-left of the screen or of a window, y growing
 // downwards, as hosts have it; the layer turns it into the platform's
-// lower-left pels. Texts are in code page 437. Every call is made on the
-// thread that serves the host's events unless it says otherwise.
+// lower-left pels. Texts are UTF-8 (the layer turns the platform's code page
+// 437 into it and back). Every call is made on the thread that serves the
+// host's events unless it says otherwise.
 #pragma once
 
 #include <cstdint>
@@ -166,10 +167,6 @@ enum class PixelKind {
     Plain,
 };
 
-// An entry field takes this many characters until setTextLimit, as on the
-// platform.
-inline constexpr int kDefaultTextLimit = 32;
-
 // The entry points of a host. Each has a default: that of a host without a
 // display, which opens none, makes no windows, measures no text and shows
 // nothing. Every call is made on the thread that serves the host's events
@@ -265,9 +262,11 @@ public:
     // Its title is the application's name.
     virtual bool createDialog(HWND /*dlg*/, HWND /*owner*/, LONG /*x*/, LONG /*y*/, LONG /*cx*/, LONG /*cy*/) { return false; }
     // A control of dialog `dlg`, in the dialog's tab order (the order of
-    // creation). What the user does to it comes as port::input (keys of
-    // the dialog's keyboard interface, a push button's WM_COMMAND),
-    // port::focused and port::clicked (a radio button).
+    // creation). What the user does to it comes as port::dialogKey (every
+    // key, before the control acts on it), port::editing (every change the
+    // user makes to an entry field's text, before it is shown),
+    // port::input (a push button's WM_COMMAND), port::focused and
+    // port::clicked (a radio button).
     virtual bool createControl(HWND /*dlg*/, HWND /*control*/, const ControlSpec& /*spec*/) { return false; }
     // Shows the dialog above its owner and gives the host's focus to
     // `focus` (0: the dialog itself).
@@ -276,7 +275,6 @@ public:
 
     virtual void setControlText(HWND /*control*/, std::string_view /*text*/) {}
     virtual std::string controlText(HWND /*control*/) { return std::string(); }
-    virtual void setTextLimit(HWND /*control*/, int /*limit*/) {}
     virtual void setChecked(HWND /*control*/, bool /*checked*/) {}
     virtual bool isChecked(HWND /*control*/) { return false; }
     virtual void setEnabled(HWND /*hwnd*/, bool /*enabled*/) {}
@@ -348,6 +346,19 @@ void answered(HWND box, USHORT result);
 void focused(HWND control);
 // The user clicked radio button `control`.
 void clicked(HWND control);
+// Key `vk` (VK_) went down, or up with KC_KEYUP in `flags`, in dialog `hwnd`
+// or one of its controls; `flags` has its KC_ shift state, and KC_PREVDOWN
+// for a repeat. True when it is a key of the dialog's keyboard interface
+// (Enter, Escape, Tab, the arrows, but those an entry field edits with): the
+// dialog hears it as WM_CHAR (unless `onlyAsk`), and the control must not
+// act on it.
+bool dialogKey(HWND hwnd, USHORT vk, USHORT flags, bool onlyAsk);
+// The user changes entry field `control`'s text to `text`, with the cursor
+// after `cursor` characters. The layer keeps it to the field's text limit
+// and to what code page 437 holds: it cuts what goes past the limit from
+// the end of what was put in (before the cursor, which follows), or refuses
+// the change (false), which leaves the field as it was.
+bool editing(HWND control, std::string* text, int* cursor);
 // The host could not keep the pointer for `hwnd`, which has the capture
 // (see host::setCapture): the capture is released and the window hears
 // that the focus has left it (WM_SETFOCUS).

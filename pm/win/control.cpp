@@ -18,7 +18,8 @@ MRESULT ControlWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     case BM_QUERYCHECK:
         return MRFROMSHORT(pm::port::host().isChecked(hwnd) ? 1 : 0);
     case EM_SETTEXTLIMIT:
-        pm::port::host().setTextLimit(hwnd, SHORT1FROMMP(mp1));
+        if (DialogControl* c = controlRecord(hwnd))
+            c->textLimit = SHORT1FROMMP(mp1);
         return MRFROMSHORT(TRUE);
     case WM_CHAR:
         // What the control does not use is the dialog's keyboard interface.

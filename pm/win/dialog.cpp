@@ -10,6 +10,7 @@
 #include "res/dialog.h"
 #include "res/icon.h"
 #include "win/control.h"
+#include "win/cp437.h"
 #include "win/modal.h"
 #include "win/window.h"
 
@@ -78,6 +79,15 @@ HWND controlOf(HWND hwndDlg, USHORT id)
 
 bool isControl(HWND hwnd) { return dialogOf(hwnd) != nullptr && findDialog(hwnd) == nullptr; }
 
+// What a control shows, in code page 437: a character that it lacks reads
+// as '?'.
+std::string controlText(HWND hwnd)
+{
+    std::string text;
+    cp437FromUtf8(pm::port::host().controlText(hwnd), &text);
+    return text;
+}
+
 }  // namespace
 
 Dialog* findDialog(HWND hwnd)
@@ -100,6 +110,13 @@ Dialog* dialogOf(HWND hwnd)
 }
 
 Dialog* activeDialog() { return running().empty() ? nullptr : running().back(); }
+
+DialogControl* controlRecord(HWND hwnd)
+{
+    Dialog* dialog = dialogOf(hwnd);
+    const int i = dialog != nullptr ? indexOf(*dialog, hwnd) : -1;
+    return i >= 0 ? &dialog->controls[std::size_t(i)] : nullptr;
+}
 
 ControlKind controlKind(USHORT classIndex, ULONG style)
 {
@@ -252,6 +269,71 @@ void pm::port::clicked(HWND control)
     pm::win::chooseRadio(control);
 }
 
+bool pm::port::dialogKey(HWND hwnd, USHORT vk, USHORT flags, bool onlyAsk)
+{
+    using namespace pm::win;
+    const Dialog* dialog = dialogOf(hwnd);
+    if (dialog == nullptr)
+        return false;
+    if (vk == VK_TAB && (flags & KC_SHIFT))
+        vk = VK_BACKTAB;
+    USHORT character = 0;
+    switch (vk) {
+    case VK_NEWLINE:
+    case VK_ENTER: character = '\r'; break;
+    case VK_ESC: character = 0x1B; break;
+    case VK_TAB: character = '\t'; break;
+    case VK_BACKTAB:
+    case VK_UP:
+    case VK_DOWN: break;
+    // An entry field moves its cursor with these.
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (const DialogControl* c = controlRecord(hwnd); c != nullptr && c->kind == ControlKind::Entry)
+            return false;
+        break;
+    default: return false;
+    }
+    if (onlyAsk)
+        return true;
+    flags |= KC_VIRTUALKEY;
+    if (character != 0)
+        flags |= KC_CHAR;
+    // One keystroke, as the platform counts repeats.
+    postInput(dialog->hwnd, WM_CHAR, MPFROMLONG(flags | (1u << 16)), MPFROM2SHORT(character, vk));
+    return true;
+}
+
+bool pm::port::editing(HWND control, std::string* text, int* cursor)
+{
+    using namespace pm::win;
+    DialogControl* c = controlRecord(control);
+    if (c == nullptr || c->kind != ControlKind::Entry)
+        return false;
+    std::string typed;
+    if (!cp437FromUtf8(*text, &typed))
+        return false;
+    // A longer text set by the program stays whole (cutting it would change
+    // the value it shows); the user can only shorten it. A paste keeps its
+    // first characters, as many as fit, and a key past the limit does
+    // nothing.
+    const std::size_t room = std::max<std::size_t>(std::size_t(std::max(c->textLimit, 0)), c->entered.size());
+    if (typed.size() > room) {
+        // The text before the change fitted, so at least `excess`
+        // characters were put in, and they end at the cursor.
+        const std::size_t excess = typed.size() - room;
+        if (*cursor < 0 || std::size_t(*cursor) < excess || std::size_t(*cursor) > typed.size())
+            return false;
+        typed.erase(std::size_t(*cursor) - excess, excess);
+        if (typed == c->entered)
+            return false;
+        *cursor -= static_cast<int>(excess);
+        *text = utf8FromCp437(typed);
+    }
+    c->entered = typed;
+    return true;
+}
+
 using namespace pm;
 using namespace pm::win;
 
@@ -264,7 +346,7 @@ host::ControlSpec controlSpec(const res::DialogItem& item, ControlKind kind, con
     spec.kind = kind;
     spec.id = item.id;
     spec.style = item.style;
-    spec.text = item.text;
+    spec.text = utf8FromCp437(item.text);
     spec.rect = controlRect(du, frameCy, item.x, item.y, item.cx, item.cy);
     spec.units = du;
     if (kind == ControlKind::Icon) {
@@ -334,7 +416,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
             return true;
         });
         if (hwnd != 0)
-            dialog.controls.push_back(DialogControl{hwnd, kind});
+            dialog.controls.push_back(DialogControl{hwnd, kind, kDefaultTextLimit, item.text});
     }
 
     if (auto w = find(dialog.hwnd))
@@ -457,7 +539,10 @@ BOOL WinSetDlgItemText(HWND hwndDlg, USHORT id, PCSZ text)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return FALSE;
-    pm::port::host().setControlText(hwnd, text != nullptr ? std::string_view(text) : std::string_view());
+    const std::string_view set = text != nullptr ? std::string_view(text) : std::string_view();
+    if (DialogControl* c = controlRecord(hwnd))
+        c->entered = set;
+    pm::port::host().setControlText(hwnd, utf8FromCp437(set));
     return TRUE;
 }
 
@@ -469,7 +554,7 @@ USHORT WinQueryDlgItemText(HWND hwndDlg, USHORT id, SHORT size, PSZ buffer)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return 0;
-    const std::string text = pm::port::host().controlText(hwnd);
+    const std::string text = controlText(hwnd);
     const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size) - 1);
     std::copy_n(text.data(), n, buffer);
     buffer[n] = '\0';
@@ -493,7 +578,7 @@ BOOL WinQueryDlgItemShort(HWND hwndDlg, USHORT id, PSHORT result, BOOL isSigned)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return FALSE;
-    const ShortConversion c = convertShort(pm::port::host().controlText(hwnd), isSigned != FALSE);
+    const ShortConversion c = convertShort(controlText(hwnd), isSigned != FALSE);
     *result = static_cast<SHORT>(c.value);
     return c.ok ? TRUE : FALSE;
 }

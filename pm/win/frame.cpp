@@ -10,6 +10,7 @@
 #include "port/port.h"
 #include "res/icon.h"
 #include "res/menu.h"
+#include "win/cp437.h"
 #include "win/window.h"
 
 extern char* program_invocation_short_name;
@@ -50,7 +51,7 @@ std::vector<host::MenuItem> menuItems(const std::vector<res::MenuItem>& items)
     std::vector<host::MenuItem> out;
     out.reserve(items.size());
     for (const res::MenuItem& item : items)
-        out.push_back({item.style, item.attributes, item.id, item.text, menuItems(item.submenu)});
+        out.push_back({item.style, item.attributes, item.id, utf8FromCp437(item.text), menuItems(item.submenu)});
     return out;
 }
 
@@ -105,9 +106,9 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     // Without a title the frame shows the name of its client's class: a
     // program registers its main window's class under its own name.
     if (title != nullptr && *title != '\0')
-        spec.title = title;
+        spec.title = utf8FromCp437(title);
     else if (clientClass != nullptr)
-        spec.title = clientClass;
+        spec.title = utf8FromCp437(clientClass);
     spec.place = shellPosition(pm::port::host().screen());
     // The frame's resources must be there, or there is no frame.
     std::string error;

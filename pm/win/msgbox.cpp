@@ -6,6 +6,7 @@
 
 #include "pm/layer.h"
 #include "port/port.h"
+#include "win/cp437.h"
 #include "win/modal.h"
 #include "win/window.h"
 
@@ -66,7 +67,7 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
     const HWND box = create(params);
     if (box == 0)
         return MBID_ERROR;
-    const std::string_view shown = text != nullptr ? text : "";
+    const std::string shown = utf8FromCp437(text != nullptr ? text : "");
     // Above and centred on the window that owns it, a dialog or a frame:
     // a box owned by a dialog must not go behind it.
     const HWND near = nativeAncestor(owner, {Native::Client, Native::Frame, Native::Dialog});
@@ -74,7 +75,7 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
         w->native = Native::MessageBox;
     // Waiting for the answer before the box shows: a host may answer at once.
     pending().emplace_back(box, &answer);
-    if (!pm::port::host().showMessageBox(box, near, shown, caption != nullptr ? caption : "", style)) {
+    if (!pm::port::host().showMessageBox(box, near, shown, utf8FromCp437(caption != nullptr ? caption : ""), style)) {
         std::erase(pending(), std::make_pair(box, &answer));
         WinDestroyWindow(box);
         return MBID_ERROR;

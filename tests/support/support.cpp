@@ -11,8 +11,8 @@
 
 #include "gpi/ps.h"
 #include "gpi/surface.h"
-#include "host/cp437.h"
 #include "pm/layer.h"
+#include "win/cp437.h"
 
 // The real calls behind the wrapped ones.
 MRESULT realDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) __asm__("__real__Z16WinDefWindowProcjtPvS_");
@@ -158,7 +158,7 @@ void runStep(HWND dlg, Step& step)
                 for (char c : s.text) {
                     if (keyTarget == nullptr)
                         return;
-                    const QString text = pm::host::fromCp437(std::string_view(&c, 1));
+                    const QString text = QString::fromStdString(pm::win::utf8FromCp437(std::string_view(&c, 1)));
                     const QChar ch = text.at(0);
                     const int key = ch.unicode() < 0x80 ? static_cast<int>(ch.toUpper().unicode()) : Qt::Key_unknown;
                     sendKeyEvents(keyTarget, key, Qt::NoModifier, text);

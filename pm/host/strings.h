@@ -1,4 +1,4 @@
-// Host-internal: the platform's texts are in code page 437.
+// Host-internal: the port's texts (UTF-8) as Qt shows them.
 #pragma once
 
 #include <QString>
@@ -6,7 +6,7 @@
 
 namespace pm::host {
 
-QString fromCp437(std::string_view text);
+QString fromPort(std::string_view text);
 
 // A menu or button text: the character after '~' is the mnemonic ('&' for
 // Qt), and a literal '&' must not become one.
