@@ -131,6 +131,24 @@ USHORT takeId()
     return 0;
 }
 
+// Under registryMutex: the pthread of thread `*id` (0: the caller, whose id
+// `*id` becomes; 0 still for a thread the run time did not start); false
+// for an id of no live thread.
+bool threadOfId(USHORT* id, pthread_t* thread)
+{
+    if (*id == 0)
+        *id = ownId;
+    if (*id == 0)
+        *thread = pthread_self();
+    else if (*id == mainThreadId)
+        *thread = mainThread;
+    else if (idInUse.test(*id))
+        *thread = threadOf[*id];
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 int _beginthread(void (*start)(void*), void* stack, unsigned stackSize, void* arg)
@@ -189,15 +207,7 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id)
 
     std::lock_guard lock(registryMutex);
     pthread_t thread;
-    if (id == 0)
-        id = ownId;
-    if (id == 0)
-        thread = pthread_self();
-    else if (id == mainThreadId)
-        thread = mainThread;
-    else if (idInUse.test(id))
-        thread = threadOf[id];
-    else
+    if (!threadOfId(&id, &thread))
         return ERROR_INVALID_THREADID;
     if (policy == -1)
         return NO_ERROR;
@@ -213,6 +223,22 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id)
     case EPERM: return ERROR_ACCESS_DENIED;
     default: return ERROR_INVALID_PARAMETER;
     }
+}
+
+USHORT DosGetPrty(USHORT scope, PUSHORT priority, USHORT id)
+{
+    if (scope != PRTYS_THREAD || priority == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard lock(registryMutex);
+    pthread_t thread;
+    if (!threadOfId(&id, &thread))
+        return ERROR_INVALID_THREADID;
+    int policy;
+    sched_param param{};
+    if (pthread_getschedparam(thread, &policy, &param) != 0)
+        return ERROR_INVALID_THREADID;
+    *priority = static_cast<USHORT>((policy == SCHED_IDLE ? PRTYC_IDLETIME : PRTYC_REGULAR) << 8);
+    return NO_ERROR;
 }
 
 USHORT DosSuspendThread(USHORT id)

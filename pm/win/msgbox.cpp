@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pm/layer.h"
+#include "pm/observe.h"
 #include "port/port.h"
 #include "win/cp437.h"
 #include "win/modal.h"
@@ -54,8 +55,17 @@ void pm::port::answered(HWND box, USHORT result)
 using namespace pm;
 using namespace pm::win;
 
+namespace {
+pm::layer::MessageBoxObserver* boxObserver = nullptr;
+}
+
+void pm::layer::observeMessageBoxes(MessageBoxObserver* observer) { boxObserver = observer; }
+
 USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT style)
 {
+    if (boxObserver != nullptr)
+        if (const USHORT answer = boxObserver->showing(owner, text, caption, style); answer != 0)
+            return answer;
     if (!currentQueue() || !pm::port::host().open())
         return MBID_ERROR;
 

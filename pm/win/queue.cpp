@@ -12,6 +12,7 @@
 
 #include "pm/dos.h"
 #include "pm/layer.h"
+#include "pm/observe.h"
 #include "port/port.h"
 #include "win/window.h"
 
@@ -351,4 +352,16 @@ MRESULT defaultProcessing(HWND hwnd, USHORT msg)
 
 }  // namespace
 
-MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM, MPARAM) { return defaultProcessing(hwnd, msg); }
+namespace {
+pm::layer::DefaultProcessingObserver* defaultObserver = nullptr;
+}
+
+void pm::layer::observeDefaultProcessing(DefaultProcessingObserver* observer) { defaultObserver = observer; }
+
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    const MRESULT result = defaultProcessing(hwnd, msg);
+    if (defaultObserver != nullptr)
+        defaultObserver->processed(hwnd, msg, mp1, mp2, result);
+    return result;
+}

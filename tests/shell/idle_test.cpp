@@ -47,7 +47,9 @@ protected:
 TEST_F(Idle, SelectionsRepaintsDialogsAndZoomsDuringARender)
 {
     Open(5000);
-    EXPECT_EQ(support::requestedClass(), PRTYC_IDLETIME);
+    USHORT priority = 0;
+    ASSERT_EQ(DosGetPrty(PRTYS_THREAD, &priority, static_cast<USHORT>(tidRender)), NO_ERROR);
+    EXPECT_EQ(priority >> 8, PRTYC_IDLETIME);
     ASSERT_TRUE(WaitForSamples(200));
 
     // Selections with repaints in the middle, cancelled.

@@ -995,8 +995,11 @@ int Session()
         DosEnterCritSec();
     frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
                                ID_FRAME_RESOURCES, &client);
-    if (holdFirstRender)
-        DosExitCritSec();
+    if (!holdFirstRender)
+        DosEnterCritSec();
+    if (frame != NULLHANDLE)
+        support::settleRenderClass(tidRender);
+    DosExitCritSec();
     if (frame == NULLHANDLE) {
         Fail("the viewer did not start");
         return 1;

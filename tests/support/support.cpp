@@ -11,13 +11,8 @@
 
 #include "gpi/ps.h"
 #include "gpi/surface.h"
-#include "pm/layer.h"
+#include "pm/observe.h"
 #include "win/cp437.h"
-
-// The real calls behind the wrapped ones.
-MRESULT realDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) __asm__("__real__Z16WinDefWindowProcjtPvS_");
-USHORT realMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, USHORT id, USHORT style) __asm__(
-    "__real__Z13WinMessageBoxjjPKcS0_tt");
 
 namespace support {
 namespace {
@@ -25,36 +20,37 @@ namespace {
 MessageBoxAnswer boxAnswer = nullptr;
 DefaultWatch defaultWatch = nullptr;
 
+struct Answerer final : pm::layer::MessageBoxObserver {
+    USHORT showing(HWND owner, PCSZ text, PCSZ caption, USHORT style) override
+    {
+        return boxAnswer != nullptr ? boxAnswer(owner, text, caption, style) : 0;
+    }
+} answerer;
+
+struct DefaultWatcher final : pm::layer::DefaultProcessingObserver {
+    void processed(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result) override
+    {
+        if (defaultWatch != nullptr)
+            defaultWatch(hwnd, msg, mp1, mp2, result);
+    }
+} defaultWatcher;
+
 }  // namespace
-}  // namespace support
 
-extern "C" {
-
-MRESULT wrappedDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) __asm__("__wrap__Z16WinDefWindowProcjtPvS_");
-MRESULT wrappedDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+void answerMessageBoxes(MessageBoxAnswer answer)
 {
-    const MRESULT result = realDefWindowProc(hwnd, msg, mp1, mp2);
-    return support::defaultWatch != nullptr ? support::defaultWatch(hwnd, msg, mp1, mp2, result) : result;
+    boxAnswer = answer;
+    pm::layer::observeMessageBoxes(answer != nullptr ? &answerer : nullptr);
 }
 
-USHORT wrappedMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, USHORT id, USHORT style) __asm__(
-    "__wrap__Z13WinMessageBoxjjPKcS0_tt");
-USHORT wrappedMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, USHORT id, USHORT style)
-{
-    if (support::boxAnswer != nullptr)
-        return support::boxAnswer(owner, text, caption, style);
-    return realMessageBox(parent, owner, text, caption, id, style);
-}
-
-}  // extern "C"
-
-namespace support {
-
-void answerMessageBoxes(MessageBoxAnswer answer) { boxAnswer = answer; }
 
 const pm::gpi::Surface* surfaceOf(HPS hps) { return pm::gpi::surfaceOf(hps); }
 HDC openSurfaceDC(pm::gpi::Surface* surface) { return pm::gpi::openSurfaceDC(surface); }
-void watchDefaultProcessing(DefaultWatch watch) { defaultWatch = watch; }
+void watchDefaultProcessing(DefaultWatch watch)
+{
+    defaultWatch = watch;
+    pm::layer::observeDefaultProcessing(watch != nullptr ? &defaultWatcher : nullptr);
+}
 
 QWidget* widgetOf(HWND hwnd)
 {

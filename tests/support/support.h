@@ -30,15 +30,14 @@ bool empty();
 }  // namespace script
 
 // While an answer is set, WinMessageBox shows nothing and returns what it
-// answers instead of a user. (Every executable that links this library has
-// WinMessageBox wrapped at link time.)
+// answers instead of a user (0: the user answers), through the layer's
+// observer of message boxes.
 using MessageBoxAnswer = USHORT (*)(HWND owner, PCSZ text, PCSZ caption, USHORT style);
 void answerMessageBoxes(MessageBoxAnswer answer);
 
 // While a watch is set, it is told of every call of WinDefWindowProc with
-// its arguments and the result of the default processing, and returns the
-// result to give back. (WinDefWindowProc is wrapped at link time.)
-using DefaultWatch = MRESULT (*)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result);
+// its arguments and the result of the default processing.
+using DefaultWatch = void (*)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result);
 void watchDefaultProcessing(DefaultWatch watch);
 
 // The host's widget of window `hwnd` (its frame, client, dialog or control),
