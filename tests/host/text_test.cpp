@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "canvas.h"
+#include "tests/gpi/canvas.h"
 
 using gpitest::Canvas;
 
