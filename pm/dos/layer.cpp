@@ -27,6 +27,8 @@ unsigned faultsFromEnvironment()
             faults |= bit(Fault::BitmapCreation);
         else if (n == 6 && std::strncmp(p, "thread", n) == 0)
             faults |= bit(Fault::ThreadStart);
+        else if (n == 7 && std::strncmp(p, "barrier", n) == 0)
+            faults |= bit(Fault::NoBarrier);
         p += n;
         if (*p == ',')
             ++p;

@@ -53,7 +53,7 @@ private:
     std::vector<std::uint32_t> scratch_;  // what a change watch is shown, with the pixels locked
 };
 
-struct Frame {
+struct FrameRecord {
     host::FrameSpec spec;
     HWND client = 0;
 };
@@ -71,7 +71,7 @@ struct DialogRecord {
 
 struct State {
     Display display;
-    std::map<HWND, Frame> frames;
+    std::map<HWND, FrameRecord> frames;
     std::map<HWND, std::unique_ptr<Client>> clients;
     std::map<HWND, DialogRecord> dialogs;
     std::map<HWND, ControlRecord> controls;
@@ -119,13 +119,14 @@ Display plainDisplay(LONG cx, LONG cy, LONG cyText)
 
 void configure(const Display& display) { state().display = display; }
 
-Place firstPlace(HWND frame)
+Frame frame(HWND hwnd)
 {
-    const auto it = state().frames.find(frame);
+    const auto it = state().frames.find(hwnd);
     if (it == state().frames.end())
-        return Place{};
-    const host::Rect& r = it->second.spec.place;
-    return Place{r.x, r.y, r.cx, r.cy};
+        return Frame{};
+    const host::FrameSpec& spec = it->second.spec;
+    return Frame{hwnd, spec.title, spec.flags, spec.place.x, spec.place.y, spec.place.cx, spec.place.cy,
+                 it->second.client};
 }
 
 Pixels pixels(HWND client)
@@ -311,7 +312,7 @@ public:
 
     bool createFrame(HWND frame, const host::FrameSpec& spec) override
     {
-        state().frames[frame] = Frame{spec, 0};
+        state().frames[frame] = FrameRecord{spec, 0};
         return true;
     }
 

@@ -175,7 +175,6 @@ bool WindowSurface::present()
     RECTL r;
     if (!pixels_->takeChanged(&r))
         return false;
-    ++presentations_;
     if (widget_)
         widget_->update(logical(r));
     return true;

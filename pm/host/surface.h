@@ -44,9 +44,6 @@ public:
     // Returns whether there was anything.
     bool present();
 
-    // How many presentations of other threads' changes reached the widget.
-    int presentations() const { return presentations_; }
-
 private:
     void changedHere(const RECTL& rect) override;
     void changedElsewhere() override;
@@ -58,7 +55,6 @@ private:
     const HWND client_;
     PixelSource* pixels_;
     qreal ratio_ = 1.0;
-    int presentations_ = 0;
     QImage strip_;  // rows composed for painting, a few at a time
 };
 

@@ -449,11 +449,30 @@ TEST_F(Frame, EveryKeyPressAndReleaseIsACharMessage)
 
 // The surface and its presentation ---------------------------------------
 
+// The paints of a widget: with the main thread drawing nothing, each is a
+// presentation of other threads' changes.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int presentations() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints_ += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int paints_ = 0;
+};
+
 TEST_F(Frame, ManyChangesMakeOnePresentation)
 {
     create();
     const HPS hps = windowPS(true);
-    pm::host::WindowSurface* s = widget->surface();
+    PaintCounter counter(widget);
+    const PaintCounter* s = &counter;
     // Let any presentation of the first paint go by.
     QTest::qWait(100);
     const int before = s->presentations();
@@ -485,7 +504,10 @@ TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
 {
     create();
     const HPS hps = windowPS(false);
-    pm::host::WindowSurface* s = widget->surface();
+    PaintCounter counter(widget);
+    const PaintCounter* s = &counter;
+    // Let any presentation of the first paint go by.
+    QTest::qWait(100);
     const int before = s->presentations();
     constexpr int kBands = 500;
     const LONG width = cx();

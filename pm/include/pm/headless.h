@@ -54,15 +54,18 @@ Display plainDisplay(LONG cx, LONG cy, LONG cyText);
 // once). Main thread.
 void configure(const Display& display);
 
-// Where frame `frame` was first placed: its window inside the decorations,
-// from the screen's top-left corner, y downwards; all zero for no frame.
-struct Place {
-    LONG x = 0;
-    LONG y = 0;
-    LONG cx = 0;
-    LONG cy = 0;
+// Frame `frame` as the layer asked for it: its title (UTF-8), its FCF_
+// parts, where it first stood (its window inside the decorations, from the
+// screen's top-left corner, y downwards) and its client. hwnd 0: no such
+// frame.
+struct Frame {
+    HWND hwnd = 0;
+    std::string title;
+    ULONG flags = 0;
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    HWND client = 0;
 };
-Place firstPlace(HWND frame);
+Frame frame(HWND frame);
 
 // The pixels of client `client` as drawn so far (as it shows them),
 // 0x00RRGGBB, bottom row first, taken under the surface's lock; empty for

@@ -10,12 +10,13 @@ namespace pm::layer {
 enum class Fault {
     BitmapCreation,  // GpiCreateBitmap returns 0
     ThreadStart,     // _beginthread returns -1
-    NoBarrier,       // the kernel has no barrier on all of a process's threads
+    NoBarrier,       // the kernel has no barrier on all of a process's threads (before Linux 4.14)
 };
 
-// Faults are off unless a test turns them on, or the environment variable
-// ZORVINTE_FAULT names them ("bitmap", "thread", comma-separated; the
-// barrier has no name there: it changes nothing a user can see).
+// Faults are off unless a program turns them on, or the environment
+// variable ZORVINTE_FAULT names them ("bitmap", "thread", "barrier",
+// comma-separated): a way to try the program as it fails, or as on an older
+// kernel, where a suspension of the render thread takes its slower way.
 void setFault(Fault fault, bool on);
 bool faultActive(Fault fault);
 
