@@ -34,8 +34,9 @@
 //   posted while the main thread holds the section.
 //
 // On a busy machine the main thread may enter while a region of this thread
-// is still running (the section's guarantee 4): the reads below may then meet
-// a change half made. They are the one race the design accepts, so
+// is still running (the section's "no waiting for an idle thread"): the
+// reads below may then meet a change half made. They are the one race the
+// design accepts, so
 // ThreadSanitizer does not instrument them: a sample is drawn only when the
 // parameters it was computed from are read again, unchanged, in a later
 // region, and a band copy made with sizes read before a change never covers
@@ -222,9 +223,9 @@ void RenderImage(RenderParams& p)
             return;
     }
 
-    // Closed by its first call (the section's guarantee 5). The gate is set
-    // before the flag's test, so that a request made before the test opens
-    // it again here, and one made after it opens it after this region.
+    // Closed by its first call (the section's "closed regions"). The gate is
+    // set before the flag's test, so that a request made before the test
+    // opens it again here, and one made after it opens it after this region.
     DosEnterCritSec();
     DosSemSet(&p.semStart);
     if (p.restartRequested)

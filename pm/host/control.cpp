@@ -57,7 +57,7 @@ private:
 
 namespace {
 
-ControlHost* controlHost(HWND hwnd) { return madeAs<ControlHost>(hwnd); }
+ControlHost* controlHost(HWND hwnd) { return hostOf<ControlHost>(hwnd); }
 
 // Watches a dialog's widgets: the dialog's keys go to the dialog as
 // WM_CHAR, and a control that the user focuses becomes the dialog's focus.
@@ -138,7 +138,7 @@ QWidget* controlWidget(HWND hwnd)
 
 bool QtHost::createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
 {
-    DialogHost* dialogHost = madeAs<DialogHost>(hwndDlg);
+    DialogHost* dialogHost = hostOf<DialogHost>(hwndDlg);
     DialogWidget* dialog = dialogWidget(hwndDlg);
     if (dialog == nullptr)
         return false;
@@ -230,7 +230,7 @@ bool QtHost::createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
     if (QObject* keys = dialog->findChild<QObject*>(QStringLiteral("pm.dialogkeys"), Qt::FindDirectChildrenOnly))
         widget->installEventFilter(keys);
     host->control = widget;
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     if (dialogHost != nullptr)
         dialogHost->controls.push_back(hwnd);
     return true;
@@ -238,7 +238,7 @@ bool QtHost::createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
 
 void QtHost::setDefaultButton(HWND hwndDlg, HWND button)
 {
-    const DialogHost* dialog = madeAs<DialogHost>(hwndDlg);
+    const DialogHost* dialog = hostOf<DialogHost>(hwndDlg);
     if (dialog == nullptr)
         return;
     for (HWND control : dialog->controls)

@@ -35,14 +35,14 @@ private:
     HWND hwnd_;
 };
 
-struct DialogHost final : Made {
+struct DialogHost final : WindowHost {
     ~DialogHost() override;
     QWidget* widget() const override;
     QPointer<DialogWidget> dialog;
     std::vector<HWND> controls;  // in the order of their creation
 };
 
-struct ControlHost final : Made {
+struct ControlHost final : WindowHost {
     ~ControlHost() override;
     QWidget* widget() const override { return control.data(); }
     HWND hwnd = 0;

@@ -91,7 +91,7 @@ QWidget* DialogHost::widget() const { return dialog.data(); }
 
 DialogWidget* dialogWidget(HWND hwnd)
 {
-    DialogHost* host = madeAs<DialogHost>(hwnd);
+    DialogHost* host = hostOf<DialogHost>(hwnd);
     return host != nullptr ? host->dialog.data() : nullptr;
 }
 
@@ -126,13 +126,13 @@ bool QtHost::createDialog(HWND hwnd, HWND owner, LONG x, LONG y, LONG cx, LONG c
     widget->setWindowTitle(QApplication::applicationName());
     installDialogKeys(widget);
     host->dialog = widget;
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     return true;
 }
 
 void QtHost::showDialog(HWND hwndDlg, HWND focusHwnd)
 {
-    DialogHost* host = madeAs<DialogHost>(hwndDlg);
+    DialogHost* host = hostOf<DialogHost>(hwndDlg);
     DialogWidget* widget = host != nullptr ? host->dialog.data() : nullptr;
     if (widget == nullptr)
         return;
@@ -150,7 +150,7 @@ void QtHost::showDialog(HWND hwndDlg, HWND focusHwnd)
         // pixels.
         const qreal ratio = widget->devicePixelRatioF();
         for (HWND control : host->controls) {
-            const ControlHost* c = madeAs<ControlHost>(control);
+            const ControlHost* c = hostOf<ControlHost>(control);
             const QWidget* cw = controlWidget(control);
             if (c == nullptr || cw == nullptr)
                 continue;

@@ -157,7 +157,7 @@ FrameHost::~FrameHost() { delete frame.data(); }
 
 ClientWidget* clientWidget(HWND hwnd)
 {
-    ClientHost* host = madeAs<ClientHost>(hwnd);
+    ClientHost* host = hostOf<ClientHost>(hwnd);
     return host != nullptr ? host->client.data() : nullptr;
 }
 
@@ -356,13 +356,13 @@ bool QtHost::createFrame(HWND hwnd, const FrameSpec& spec)
         frame->resize(place.size());
     else
         frame->setGeometry(place);
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     return true;
 }
 
 bool QtHost::createClient(HWND hwnd, HWND frameHwnd)
 {
-    FrameHost* frame = madeAs<FrameHost>(frameHwnd);
+    FrameHost* frame = hostOf<FrameHost>(frameHwnd);
     if (frame == nullptr || !frame->frame)
         return false;
     auto host = std::make_unique<ClientHost>();
@@ -376,14 +376,14 @@ bool QtHost::createClient(HWND hwnd, HWND frameHwnd)
     x11::watchPointer();
     frame->frame->setCentralWidget(client);
     frame->frame->layout()->activate();
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     client->syncSize();
     return true;
 }
 
 void QtHost::finishFrame(HWND hwnd, bool show)
 {
-    FrameHost* host = madeAs<FrameHost>(hwnd);
+    FrameHost* host = hostOf<FrameHost>(hwnd);
     if (host == nullptr || !host->frame)
         return;
     QMainWindow* frame = host->frame;

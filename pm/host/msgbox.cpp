@@ -13,7 +13,7 @@
 namespace pm::host {
 namespace {
 
-struct BoxHost final : Made {
+struct BoxHost final : WindowHost {
     ~BoxHost() override
     {
         if (box) {
@@ -72,7 +72,7 @@ bool QtHost::showMessageBox(HWND hwnd, HWND near, std::string_view text, std::st
     });
     auto host = std::make_unique<BoxHost>();
     host->box = box;
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     box->show();
     box->raise();
     box->activateWindow();

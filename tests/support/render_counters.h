@@ -26,8 +26,8 @@ namespace support {
 
 // The viewer asks for the idle-time class for its render thread. In tests it
 // keeps the regular class unless this is set: its regions then exclude the
-// main thread's outright (pm/dos/critsec.cpp, the guarantee "a regular
-// thread's region is whole"), and the counts above are exact at the moment
+// main thread's outright (pm/dos/critsec.cpp, "whole regular regions"), and
+// the counts above are exact at the moment
 // the main thread enters, even on a loaded machine. Tests of what the
 // idle-time class changes set it.
 void renderThreadsIdle(bool idle);
