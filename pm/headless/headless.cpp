@@ -383,14 +383,7 @@ public:
 
     bool createDialog(HWND dlg, HWND owner, LONG x, LONG y, LONG cx, LONG cy) override
     {
-        Dialog d;
-        d.hwnd = dlg;
-        d.owner = owner;
-        d.x = x;
-        d.y = y;
-        d.cx = cx;
-        d.cy = cy;
-        state().dialogs[dlg] = DialogRecord{d, {}};
+        state().dialogs[dlg] = DialogRecord{Dialog{dlg, owner, x, y, cx, cy, false, true, {}}, {}};
         return true;
     }
 
