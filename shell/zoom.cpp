@@ -137,7 +137,7 @@ MRESULT Button1Down(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT Char(void)
+MRESULT CancelTrackingOnKey(void)
 {
     CancelTracking();
     return MRFROMSHORT(0);
