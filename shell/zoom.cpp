@@ -1,7 +1,7 @@
 // The rubber-band zoom (double-click, move, click) and the pointer readout.
 #include <cstdio>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/bounds.h"
 #include "shell/shell.h"
 
 SHORT fTracking;
