@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     QImage image(icon->width, icon->height, QImage::Format_ARGB32);
     for (int y = 0; y < icon->height; ++y)
         for (int x = 0; x < icon->width; ++x)
-            image.setPixel(x, y, icon->argb[static_cast<std::size_t>(y * icon->width + x)]);
+            image.setPixel(x, y, icon->argb[std::size_t(y) * std::size_t(icon->width) + std::size_t(x)]);
     if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "zorvinte-icon-png: cannot write %s\n", argv[1]);
         return 1;
