@@ -33,7 +33,7 @@ std::vector<std::string> withEnvironment(std::vector<std::string> base, const st
     return base;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const ChildStreams& streams)
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const ChildSetup& setup)
 {
     // Everything the child needs is made before the fork: between fork and
     // exec it may call only what is safe there.
@@ -46,8 +46,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     envp.push_back(nullptr);
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
-    if (streams.cpu >= 0)
-        CPU_SET(streams.cpu, &cpus);
+    if (setup.cpu >= 0)
+        CPU_SET(setup.cpu, &cpus);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid != 0)
@@ -57,15 +57,15 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (::getppid() != parent)
         ::_exit(126);
     ::setpgid(0, 0);
-    if (streams.cpu >= 0)
+    if (setup.cpu >= 0)
         ::sched_setaffinity(0, sizeof cpus, &cpus);
     const int devnull = ::open("/dev/null", O_RDWR);
     ::dup2(devnull, 0);
-    ::dup2(streams.out >= 0 ? streams.out : devnull, 1);
-    ::dup2(streams.err >= 0 ? streams.err : devnull, 2);
+    ::dup2(setup.out >= 0 ? setup.out : devnull, 1);
+    ::dup2(setup.err >= 0 ? setup.err : devnull, 2);
     int firstToClose = 3;
-    if (streams.fd3 >= 0) {
-        ::dup2(streams.fd3, 3);
+    if (setup.fd3 >= 0) {
+        ::dup2(setup.fd3, 3);
         firstToClose = 4;
     }
     ::syscall(SYS_close_range, firstToClose, ~0u, 0);

@@ -22,7 +22,7 @@ std::vector<std::string> withEnvironment(std::vector<std::string> base, const st
 // Where a child's standard streams go (-1: /dev/null; its standard input is
 // always /dev/null), the descriptor it gets as its descriptor 3 (-1: none),
 // and the one processor it may run on (-1: any).
-struct ChildStreams {
+struct ChildSetup {
     int out = -1;
     int err = -1;
     int fd3 = -1;
@@ -34,7 +34,7 @@ struct ChildStreams {
 // descriptor of this process reaches it, and it is killed when this process
 // ends. The child's id, or -1 when it could not be started.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const ChildStreams& streams = {});
+            const ChildSetup& setup = {});
 
 // Waits up to `timeout` for `pid` to end: its wait status, or -1 while it
 // still runs.

@@ -24,7 +24,6 @@
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "tests/stress/idle.h"
-#include "tests/support/render_counters.h"
 #include "tests/support/support.h"
 
 namespace stress {
@@ -106,7 +105,6 @@ Clock::time_point closeRequested;
 bool closeRequestedSet;
 const char* closeRoute = "none";
 const char* closeDuring = "none";
-unsigned long samplesAfterDestroy;
 
 }  // namespace
 
@@ -408,7 +406,6 @@ int Session()
         Fail("the render thread is still there");
     const auto gone = Clock::now();
     DosEnterCritSec();
-    samplesAfterDestroy = renderCounters.samples;
     const RenderState last = Snapshot();
     DosExitCritSec();
     qApp->removeEventFilter(&watcher);
