@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dialogs/bounds.h"
 #include "dialogs/dialogs.h"
 #include "pm/headless.h"
 #include "render/params.h"
