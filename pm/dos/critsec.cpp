@@ -182,10 +182,7 @@ USHORT publish(const Holder& t, USHORT result)
 
 // Whether a started thread may begin a region now: nobody wants the section
 // and the thread is not suspended.
-bool mayEnter(std::uint64_t w)
-{
-    return (w & kWantMask) == 0 && !published.suspended.load(std::memory_order_acquire);
-}
+bool mayEnter(std::uint64_t w) { return (w & kWantMask) == 0 && !published.suspended.load(std::memory_order_acquire); }
 
 std::uint32_t seqOf(std::uint64_t w) { return std::uint32_t(w >> 32); }
 std::uint64_t countOf(std::uint64_t w) { return w & kCountMask; }

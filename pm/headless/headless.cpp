@@ -20,9 +20,8 @@ namespace {
 class Client final : public host::PixelSink {
 public:
     Client(HWND hwnd, bool plain)
-        : hwnd_(hwnd),
-          pixels_(plain ? port::makePixels(hwnd, host::PixelKind::Plain, this)
-                        : port::makePixels(hwnd, host::PixelKind::Window, nullptr))
+        : hwnd_(hwnd), pixels_(plain ? port::makePixels(hwnd, host::PixelKind::Plain, this)
+                                     : port::makePixels(hwnd, host::PixelKind::Window, nullptr))
     {
     }
     Client(const Client&) = delete;
@@ -125,8 +124,8 @@ Frame frame(HWND hwnd)
     if (it == state().frames.end())
         return Frame{};
     const host::FrameSpec& spec = it->second.spec;
-    return Frame{hwnd, spec.title, spec.flags, spec.place.x, spec.place.y, spec.place.cx, spec.place.cy,
-                 it->second.client};
+    return Frame{hwnd,         spec.title,    spec.flags,    spec.place.x,
+                 spec.place.y, spec.place.cx, spec.place.cy, it->second.client};
 }
 
 Pixels pixels(HWND client)
@@ -192,10 +191,22 @@ void controlKey(ControlRecord& c, USHORT vk, bool release)
         return;
     const std::size_t n = characters(s.text);
     switch (vk) {
-    case VK_HOME: c.cursor = 0; s.textSelected = false; break;
-    case VK_END: c.cursor = n; s.textSelected = false; break;
-    case VK_LEFT: c.cursor = c.cursor > 0 ? c.cursor - 1 : 0; s.textSelected = false; break;
-    case VK_RIGHT: c.cursor = std::min(c.cursor + 1, n); s.textSelected = false; break;
+    case VK_HOME:
+        c.cursor = 0;
+        s.textSelected = false;
+        break;
+    case VK_END:
+        c.cursor = n;
+        s.textSelected = false;
+        break;
+    case VK_LEFT:
+        c.cursor = c.cursor > 0 ? c.cursor - 1 : 0;
+        s.textSelected = false;
+        break;
+    case VK_RIGHT:
+        c.cursor = std::min(c.cursor + 1, n);
+        s.textSelected = false;
+        break;
     case VK_BACKSPACE:
     case VK_DELETE: {
         if (s.textSelected) {
@@ -210,7 +221,8 @@ void controlKey(ControlRecord& c, USHORT vk, bool release)
         edit(c, std::move(text), at);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -280,7 +292,8 @@ void click(HWND control)
         state().focus = control;
         port::focused(control);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -16,10 +16,10 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "host/strings.h"
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/keys.h"
+#include "host/strings.h"
 
 namespace pm::host {
 

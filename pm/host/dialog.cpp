@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "host/control.h"
-#include "host/strings.h"
 #include "host/host.h"
+#include "host/strings.h"
 
 namespace pm::host {
 namespace {

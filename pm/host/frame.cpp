@@ -19,9 +19,9 @@
 #include <cmath>
 
 #include "host/app.h"
-#include "host/strings.h"
 #include "host/host.h"
 #include "host/keys.h"
+#include "host/strings.h"
 #include "host/x11.h"
 
 namespace pm::host {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <utility>
 
-#include "host/strings.h"
 #include "host/host.h"
+#include "host/strings.h"
 #include "host/windows.h"
 
 namespace pm::host {

@@ -158,7 +158,7 @@ void WindowSurface::paint(QPainter& painter, const QRect& exposed)
             // Image rows count from the top, surface rows from the bottom.
             for (int i = 0; i < rows; ++i)
                 pixels_->compose(cy - 1 - (top + i), inside.left(), inside.right() + 1,
-                                reinterpret_cast<std::uint32_t*>(strip_.scanLine(i)));
+                                 reinterpret_cast<std::uint32_t*>(strip_.scanLine(i)));
             painter.drawImage(QPoint(inside.left(), top), strip_, QRect(0, 0, inside.width(), rows));
         }
     }

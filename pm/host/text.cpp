@@ -56,7 +56,7 @@ bool QtHost::measureText(const char* chars, LONG count, TextExtent* extent)
 }
 
 bool QtHost::drawText(std::uint32_t* bits, LONG cx, LONG cy, LONG x, LONG y, const char* chars, LONG count,
-              std::uint32_t rgb, const RECTL& clip)
+                      std::uint32_t rgb, const RECTL& clip)
 {
     if (!haveApplication() || bits == nullptr || cx <= 0 || cy <= 0 || count <= 0 || chars == nullptr)
         return false;

@@ -249,7 +249,11 @@ public:
     // the screen); `near`'s window is its transient parent, so that every
     // desktop keeps the box above it. The user's answer comes as
     // port::answered.
-    virtual bool showMessageBox(HWND /*box*/, HWND /*near*/, std::string_view /*text*/, std::string_view /*caption*/, USHORT /*style*/) { return false; }
+    virtual bool showMessageBox(HWND /*box*/, HWND /*near*/, std::string_view /*text*/, std::string_view /*caption*/,
+                                USHORT /*style*/)
+    {
+        return false;
+    }
 
     // --- Dialogs and their controls ---
 
@@ -260,7 +264,10 @@ public:
     // corner of `owner`'s window (the client, dialog or control the dialog
     // belongs to; 0: centred on the screen), kept on the owner's screen.
     // Its title is the application's name.
-    virtual bool createDialog(HWND /*dlg*/, HWND /*owner*/, LONG /*x*/, LONG /*y*/, LONG /*cx*/, LONG /*cy*/) { return false; }
+    virtual bool createDialog(HWND /*dlg*/, HWND /*owner*/, LONG /*x*/, LONG /*y*/, LONG /*cx*/, LONG /*cy*/)
+    {
+        return false;
+    }
     // A control of dialog `dlg`, in the dialog's tab order (the order of
     // creation). What the user does to it comes as port::dialogKey (every
     // key, before the control acts on it), port::editing (every change the
@@ -298,8 +305,11 @@ public:
     // bottom-up 0x00RRGGBB surface of cx x cy pels, with the left end of
     // the baseline at (x, y) in lower-left coordinates, touching no pixel
     // outside `clip` (already clipped to the surface).
-    virtual bool drawText(std::uint32_t* /*bits*/, LONG /*cx*/, LONG /*cy*/, LONG /*x*/, LONG /*y*/, const char* /*chars*/, LONG /*count*/,
-                          std::uint32_t /*rgb*/, const RECTL& /*clip*/) { return false; }
+    virtual bool drawText(std::uint32_t* /*bits*/, LONG /*cx*/, LONG /*cy*/, LONG /*x*/, LONG /*y*/,
+                          const char* /*chars*/, LONG /*count*/, std::uint32_t /*rgb*/, const RECTL& /*clip*/)
+    {
+        return false;
+    }
 
 protected:
     ~Host() = default;

@@ -53,7 +53,11 @@ void appendUtf8(std::string* out, char32_t c)
 char32_t nextUtf8(std::string_view text, std::size_t* i)
 {
     const auto lead = static_cast<unsigned char>(text[*i]);
-    const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    const int length = lead < 0x80             ? 1
+                       : (lead & 0xE0) == 0xC0 ? 2
+                       : (lead & 0xF0) == 0xE0 ? 3
+                       : (lead & 0xF8) == 0xF0 ? 4
+                                               : 0;
     if (length == 0 || *i + std::size_t(length) > text.size()) {
         ++*i;
         return 0xFFFD;

@@ -211,7 +211,7 @@ void focusControl(Dialog& dialog, HWND hwnd, FocusMove move)
         return;
     dialog.focus = hwnd;
     pm::port::host().setFocus(hwnd, move == FocusMove::Opening || move == FocusMove::Tab,
-                   move == FocusMove::Tab || move == FocusMove::Arrow);
+                              move == FocusMove::Tab || move == FocusMove::Arrow);
     showEnterButton(dialog);
 }
 
@@ -280,19 +280,27 @@ bool pm::port::dialogKey(HWND hwnd, USHORT vk, USHORT flags, bool onlyAsk)
     USHORT character = 0;
     switch (vk) {
     case VK_NEWLINE:
-    case VK_ENTER: character = '\r'; break;
-    case VK_ESC: character = 0x1B; break;
-    case VK_TAB: character = '\t'; break;
+    case VK_ENTER:
+        character = '\r';
+        break;
+    case VK_ESC:
+        character = 0x1B;
+        break;
+    case VK_TAB:
+        character = '\t';
+        break;
     case VK_BACKTAB:
     case VK_UP:
-    case VK_DOWN: break;
+    case VK_DOWN:
+        break;
     // An entry field moves its cursor with these.
     case VK_LEFT:
     case VK_RIGHT:
         if (const DialogControl* c = controlRecord(hwnd); c != nullptr && c->kind == ControlKind::Entry)
             return false;
         break;
-    default: return false;
+    default:
+        return false;
     }
     if (onlyAsk)
         return true;
@@ -391,7 +399,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     frame.id = tmpl->frame.id;
     dialog.hwnd = create(frame, [&](Window& w) {
         if (!pm::port::host().createDialog(w.hwnd, near, du.x(tmpl->frame.x), du.y(tmpl->frame.y), du.x(tmpl->frame.cx),
-                                du.y(tmpl->frame.cy)))
+                                           du.y(tmpl->frame.cy)))
             return false;
         w.native = Native::Dialog;
         return true;

@@ -44,7 +44,8 @@ TEST_F(Manager, PlacesTheFrameAndControlsInDialogUnits)
     EXPECT_EQ(ok, QRect(du.x(8), du.y(100) - du.y(22), du.x(48) - du.x(8), du.y(22) - du.y(8)));
     // The margin of an entry field lies around its rectangle.
     const QRect field(du.x(56), du.y(100) - du.y(88), du.x(116) - du.x(56), du.y(88) - du.y(80));
-    EXPECT_TRUE(entry.contains(field)) << entry.x() << "," << entry.y() << " " << entry.width() << "x" << entry.height();
+    EXPECT_TRUE(entry.contains(field)) << entry.x() << "," << entry.y() << " " << entry.width() << "x"
+                                       << entry.height();
     EXPECT_EQ(entry.center().y(), field.center().y());
 }
 

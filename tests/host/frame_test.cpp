@@ -26,10 +26,8 @@ namespace {
 // The frames' own resources, id 1: a menu bar of one pull-down and an icon.
 constexpr USHORT kResources = 1;
 constexpr rc::MenuItem kFileMenu[] = {
-    {MIS_TEXT, 0, 10, "~Open..."},
-    {MIS_TEXT, 0, 11, "Sa~ve"},
-    {MIS_TEXT, 0, 12, "~Print..."},
-    {MIS_SEPARATOR, MIA_DISABLED, rc::kNoId, nullptr},
+    {MIS_TEXT, 0, 10, "~Open..."},  {MIS_TEXT, 0, 11, "Sa~ve"},
+    {MIS_TEXT, 0, 12, "~Print..."}, {MIS_SEPARATOR, MIA_DISABLED, rc::kNoId, nullptr},
     {MIS_TEXT, 0, 13, "~Quit"},
 };
 constexpr rc::MenuItem kMenuBar[] = {
@@ -154,7 +152,8 @@ protected:
     HPS windowPS(bool rgb) const
     {
         SIZEL size{0, 0};
-        const HPS hps = GpiCreatePS(hab, WinOpenWindowDC(client), &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+        const HPS hps = GpiCreatePS(hab, WinOpenWindowDC(client), &size,
+                                    PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
         if (rgb)
             GpiCreateLogColorTable(hps, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
         return hps;
@@ -305,8 +304,8 @@ TEST_F(Frame, EverySizeDownToEmptyReachesTheClient)
         LONG cx, cy;
     };
     const Case cases[] = {
-        {QSize(1, 1), 1, 0},                // the frame keeps its menu bar: nothing is left
-        {QSize(200, bar + 50), 200, 50},    // and back
+        {QSize(1, 1), 1, 0},              // the frame keeps its menu bar: nothing is left
+        {QSize(200, bar + 50), 200, 50},  // and back
         {QSize(300, 1), 300, 0},
         {QSize(1, bar + 1), 1, 1},
         {QSize(1, 1), 1, 0},
@@ -374,9 +373,9 @@ TEST_F(Frame, MouseInPlatformOrderWithTheOriginAtTheLowerLeft)
     const ULONG d = pack(7, cy() - 1 - 8);
     const ULONG shift = pack(0, KC_SHIFT);
     const Steps expected = {
-        {WM_BUTTON1DOWN, a, 0},   {WM_BUTTON1UP, a, 0},     {WM_BUTTON1DOWN, b, 0},  {WM_BUTTON1UP, b, 0},
-        {WM_BUTTON1DBLCLK, b, 0}, {WM_BUTTON1UP, b, 0},     {WM_BUTTON2DOWN, c, shift}, {WM_BUTTON2UP, c, shift},
-        {WM_BUTTON3DOWN, d, 0},   {WM_BUTTON3UP, d, 0},     {WM_BUTTON3DBLCLK, d, 0}, {WM_BUTTON3UP, d, 0},
+        {WM_BUTTON1DOWN, a, 0},   {WM_BUTTON1UP, a, 0}, {WM_BUTTON1DOWN, b, 0},     {WM_BUTTON1UP, b, 0},
+        {WM_BUTTON1DBLCLK, b, 0}, {WM_BUTTON1UP, b, 0}, {WM_BUTTON2DOWN, c, shift}, {WM_BUTTON2UP, c, shift},
+        {WM_BUTTON3DOWN, d, 0},   {WM_BUTTON3UP, d, 0}, {WM_BUTTON3DBLCLK, d, 0},   {WM_BUTTON3UP, d, 0},
     };
     EXPECT_TRUE(Follows(received.steps(), expected, moves));
 }
@@ -753,7 +752,8 @@ TEST_F(Frame, SystemValuesComeFromTheScreen)
     const LONG cxFull = WinQuerySysValue(HWND_DESKTOP, SV_CXFULLSCREEN);
     const LONG cyFull = WinQuerySysValue(HWND_DESKTOP, SV_CYFULLSCREEN);
     const LONG cyMenu = WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
-    const QSize screen = QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QSize screen = QGuiApplication::primaryScreen()->size() *
+                         QGuiApplication::primaryScreen()->devicePixelRatio();
     EXPECT_EQ(cxScreen, screen.width());
     EXPECT_EQ(cyScreen, screen.height());
     EXPECT_GT(cxFull, 0);
@@ -801,9 +801,9 @@ TEST_F(Frame, ColorsSettingOverridesTheDisplay)
         const char* setting;
         LONG reported;
     } cases[] = {
-        {"2", 2},     {"16", 16},   {"255", 255}, {"256", 256}, {"8", 8},
-        {"0", 0},     {"-5", -5},   {"16777216", 16777216},     {"+16", 16},
-        {"", real},   {"abc", real}, {"16x", real}, {" 16", real}, {"99999999999", real}, {"-", real},
+        {"2", 2},      {"16", 16},    {"255", 255},           {"256", 256},          {"8", 8},
+        {"0", 0},      {"-5", -5},    {"16777216", 16777216}, {"+16", 16},           {"", real},
+        {"abc", real}, {"16x", real}, {" 16", real},          {"99999999999", real}, {"-", real},
     };
     for (const auto& c : cases) {
         ::setenv("ZORVINTE_COLORS", c.setting, 1);

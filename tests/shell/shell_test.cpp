@@ -14,8 +14,8 @@
 #include <QWidget>
 #include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>

@@ -32,8 +32,8 @@ inline std::vector<MessageBoxSeen>& messageBoxes()
 
 inline USHORT AnswerMessageBox(HWND owner, PCSZ text, PCSZ caption, USHORT style)
 {
-    messageBoxes().push_back({owner, text != nullptr ? text : "", caption != nullptr ? caption : "", style,
-                              WinIsWindow(0, owner) != FALSE});
+    messageBoxes().push_back(
+        {owner, text != nullptr ? text : "", caption != nullptr ? caption : "", style, WinIsWindow(0, owner) != FALSE});
     return MBID_OK;
 }
 

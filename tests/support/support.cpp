@@ -38,7 +38,6 @@ void answerMessageBoxes(MessageBoxAnswer answer)
     pm::layer::observeMessageBoxes(answer != nullptr ? &answerer : nullptr);
 }
 
-
 const pm::gpi::Surface* surfaceOf(HPS hps) { return pm::gpi::surfaceOf(hps); }
 HDC openSurfaceDC(pm::gpi::Surface* surface) { return pm::gpi::openSurfaceDC(surface); }
 void watchDefaultProcessing(DefaultWatch watch)

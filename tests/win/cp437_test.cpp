@@ -45,11 +45,13 @@ TEST(Cp437, WhatTheCodePageLacksIsRefused)
         std::string utf8;
         const char* read;
     } cases[] = {
-        {"1\u20AC", "1?"},              // the euro sign
-        {"\xF0\x9F\x98\x80x", "?x"},    // beyond the basic plane
+        {"1\u20AC", "1?"},            // the euro sign
+        {"\xF0\x9F\x98\x80x", "?x"},  // beyond the basic plane
         {std::string("a\0b", 3), "a?b"},
-        {"\xC3", "?"},                  // cut short
-        {"\xFF" "1", "?1"},
+        {"\xC3", "?"},  // cut short
+        {"\xFF"
+         "1",
+         "?1"},
     };
     for (const auto& c : cases) {
         std::string read;

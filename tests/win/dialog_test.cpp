@@ -44,8 +44,10 @@ TEST_F(Manager, PlacesTheFrameAndControlsInDialogUnits)
         return std::array<LONG, 4>{};
     };
     // y grows upwards from the frame's lower-left corner.
-    EXPECT_EQ(place(0xFFFF), (std::array<LONG, 4>{du.x(8), du.y(100) - du.y(88), du.x(48) - du.x(8), du.y(88) - du.y(80)}));
-    EXPECT_EQ(place(DID_OK), (std::array<LONG, 4>{du.x(8), du.y(100) - du.y(22), du.x(48) - du.x(8), du.y(22) - du.y(8)}));
+    EXPECT_EQ(place(0xFFFF),
+              (std::array<LONG, 4>{du.x(8), du.y(100) - du.y(88), du.x(48) - du.x(8), du.y(88) - du.y(80)}));
+    EXPECT_EQ(place(DID_OK),
+              (std::array<LONG, 4>{du.x(8), du.y(100) - du.y(22), du.x(48) - du.x(8), du.y(22) - du.y(8)}));
     EXPECT_EQ(place(kEntryA),
               (std::array<LONG, 4>{du.x(56), du.y(100) - du.y(88), du.x(116) - du.x(56), du.y(88) - du.y(80)}));
 }
@@ -94,11 +96,23 @@ TEST_F(Manager, FocusGoesToTheFirstTabStopUnlessTheProcedureSetIt)
     };
     const Case cases[] = {
         {"default", nullptr, kEntryA},
-        {"set and TRUE", [](HWND h) { WinSetFocus(HWND_DESKTOP, WinWindowFromID(h, kEntryB)); return MRFROMSHORT(TRUE); },
+        {"set and TRUE",
+         [](HWND h) {
+             WinSetFocus(HWND_DESKTOP, WinWindowFromID(h, kEntryB));
+             return MRFROMSHORT(TRUE);
+         },
          kEntryB},
-        {"set but FALSE", [](HWND h) { WinSetFocus(HWND_DESKTOP, WinWindowFromID(h, kEntryB)); return MRFROMSHORT(FALSE); },
+        {"set but FALSE",
+         [](HWND h) {
+             WinSetFocus(HWND_DESKTOP, WinWindowFromID(h, kEntryB));
+             return MRFROMSHORT(FALSE);
+         },
          kEntryA},
-        {"first disabled", [](HWND h) { WinEnableWindow(WinWindowFromID(h, kEntryA), FALSE); return MRFROMSHORT(FALSE); },
+        {"first disabled",
+         [](HWND h) {
+             WinEnableWindow(WinWindowFromID(h, kEntryA), FALSE);
+             return MRFROMSHORT(FALSE);
+         },
          kEntryB},
         {"TRUE without a focus", [](HWND) { return MRFROMSHORT(TRUE); }, kEntryA},
     };
@@ -121,9 +135,7 @@ TEST_F(Manager, FocusGoesToTheFirstTabStopUnlessTheProcedureSetIt)
 TEST_F(Manager, TabCyclesOverTabStopsInTemplateOrder)
 {
     std::vector<USHORT> order;
-    auto note = [&](HWND dlg) {
-        order.push_back(WinQueryWindowUShort(focusOf(dlg), QWS_ID));
-    };
+    auto note = [&](HWND dlg) { order.push_back(WinQueryWindowUShort(focusOf(dlg), QWS_ID)); };
     for (int i = 0; i < 6; ++i) {
         script::key(VK_TAB);
         script::call(note);
@@ -172,11 +184,12 @@ TEST_F(Manager, ArrowKeysMoveTheCheckWithinTheGroupAndNotify)
     script::call(note);
     script::key(VK_ESC);
     EXPECT_EQ(run(), 200);
-    EXPECT_EQ(checks, (std::vector<std::vector<bool>>{{false, false, true}, {true, false, false}, {false, false, true}}));
+    EXPECT_EQ(checks,
+              (std::vector<std::vector<bool>>{{false, false, true}, {true, false, false}, {false, false, true}}));
     EXPECT_TRUE(Acted(Steps{{WM_CONTROL, control(kThree)},
-                                            {WM_CONTROL, control(kOne)},
-                                            {WM_CONTROL, control(kThree)},
-                                            {WM_COMMAND, command(DID_CANCEL)}}));
+                            {WM_CONTROL, control(kOne)},
+                            {WM_CONTROL, control(kThree)},
+                            {WM_COMMAND, command(DID_CANCEL)}}));
 }
 
 TEST_F(Manager, AClickChecksOneRadioButtonOfTheGroupAndNotifies)
@@ -191,9 +204,8 @@ TEST_F(Manager, AClickChecksOneRadioButtonOfTheGroupAndNotifies)
     EXPECT_EQ(run(), 200);
     EXPECT_EQ(afterTwo, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(afterTwoAgain, afterTwo);
-    EXPECT_TRUE(Acted(Steps{{WM_CONTROL, control(kTwo)},
-                                            {WM_CONTROL, control(kTwo)},
-                                            {WM_COMMAND, command(DID_CANCEL)}}));
+    EXPECT_TRUE(
+        Acted(Steps{{WM_CONTROL, control(kTwo)}, {WM_CONTROL, control(kTwo)}, {WM_COMMAND, command(DID_CANCEL)}}));
 }
 
 TEST_F(Manager, EnterPressesTheDefaultOrFocusedButtonAndEscapeCancels)
@@ -212,9 +224,13 @@ TEST_F(Manager, EnterPressesTheDefaultOrFocusedButtonAndEscapeCancels)
         {"Enter on Cancel", {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_NEWLINE}, 200, {{WM_COMMAND, command(DID_CANCEL)}}},
         // Apply is not handled by the procedure: nothing happens, the dialog
         // stays until Escape.
-        {"Enter on Apply", {VK_BACKTAB, VK_NEWLINE, VK_ESC}, 200,
+        {"Enter on Apply",
+         {VK_BACKTAB, VK_NEWLINE, VK_ESC},
+         200,
          {{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_CANCEL)}}},
-        {"Space on Apply", {VK_BACKTAB, VK_SPACE, VK_ESC}, 200,
+        {"Space on Apply",
+         {VK_BACKTAB, VK_SPACE, VK_ESC},
+         200,
          {{WM_COMMAND, command(kApply)}, {WM_COMMAND, command(DID_CANCEL)}}},
     };
     for (const Case& c : cases) {
@@ -267,7 +283,7 @@ TEST_F(Manager, TheDefaultLookFollowsTheFocusedPushButton)
             look.push_back(isDefault(dlg, id));
         looks.push_back(look);
     };
-    script::call(note);  // on the first field
+    script::call(note);            // on the first field
     for (int i = 0; i < 5; ++i) {  // the second field, the radio group, OK, Cancel, Apply
         script::key(VK_TAB);
         script::call(note);

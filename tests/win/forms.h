@@ -64,9 +64,8 @@ constexpr std::array<std::uint8_t, 200> kTruncated = [] {
 
 constexpr USHORT IDD_FORM = 100, IDD_BARE = 101, IDD_AWAY = 102, IDD_GARBAGE = 103, IDD_TRUNCATED = 104;
 constexpr rc::Resource kTable[] = {
-    {RT_DIALOG, IDD_FORM, kFormBytes},       {RT_DIALOG, IDD_BARE, kBareBytes},
-    {RT_DIALOG, IDD_AWAY, kAwayBytes},       {RT_DIALOG, IDD_GARBAGE, kGarbage},
-    {RT_DIALOG, IDD_TRUNCATED, kTruncated},
+    {RT_DIALOG, IDD_FORM, kFormBytes},  {RT_DIALOG, IDD_BARE, kBareBytes},      {RT_DIALOG, IDD_AWAY, kAwayBytes},
+    {RT_DIALOG, IDD_GARBAGE, kGarbage}, {RT_DIALOG, IDD_TRUNCATED, kTruncated},
 };
 
 using support::Follows;
