@@ -49,9 +49,7 @@ TEST(Cp437, WhatTheCodePageLacksIsRefused)
         {"\xF0\x9F\x98\x80x", "?x"},  // beyond the basic plane
         {std::string("a\0b", 3), "a?b"},
         {"\xC3", "?"},  // cut short
-        {"\xFF"
-         "1",
-         "?1"},
+        {"1\xFF", "1?"},  // no character starts so
     };
     for (const auto& c : cases) {
         std::string read;
