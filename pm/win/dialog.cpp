@@ -11,6 +11,7 @@
 #include "res/icon.h"
 #include "win/control.h"
 #include "win/cp437.h"
+#include "win/loop.h"
 #include "win/modal.h"
 #include "win/window.h"
 

@@ -11,6 +11,7 @@
 #include "res/icon.h"
 #include "res/menu.h"
 #include "win/cp437.h"
+#include "win/loop.h"
 #include "win/window.h"
 
 extern char* program_invocation_short_name;

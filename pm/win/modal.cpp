@@ -5,6 +5,7 @@
 
 #include "port/port.h"
 #include "win/dialog.h"
+#include "win/loop.h"
 #include "win/window.h"
 
 namespace pm::win {

@@ -175,23 +175,6 @@ void dropNative(Window& w)
     w.pixels.reset();
 }
 
-bool queueIdle(const Queue& q)
-{
-    {
-        std::lock_guard lock(const_cast<Queue&>(q).mutex);
-        if (!q.posted.empty() || !q.sent.empty())
-            return false;
-    }
-    bool painting = false;
-    forEachWindow([&](Window& w) {
-        if (painting || w.queue.get() != &q || !w.created)
-            return;
-        std::lock_guard lock(w.paintMutex);
-        painting = w.invalid;
-    });
-    return !painting;
-}
-
 HWND nativeAncestor(HWND hwnd, std::initializer_list<Native> kinds)
 {
     for (HWND h = hwnd; h != 0;) {
@@ -352,15 +335,6 @@ BOOL WinSetCapture(HWND desktop, HWND hwnd)
     if (pm::port::host().servesThread())
         syncHostCapture();
     return TRUE;
-}
-
-void pm::port::captureLost(HWND hwnd)
-{
-    if (hwnd == 0 || capture() != hwnd)
-        return;
-    WinSetCapture(HWND_DESKTOP, 0);
-    // The focus left the program's windows (mp1: none of them has it now).
-    postInput(hwnd, WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
 }
 
 HWND WinQueryCapture(HWND desktop) { return desktop == HWND_DESKTOP ? capture() : 0; }
