@@ -1,8 +1,11 @@
-// Writes the program's icon resource as a PNG for the desktop's icon theme,
-// so that the installed icon is the very picture the frame shows.
-#include <QGuiApplication>
+// Writes the program's icon resource as a PNG of SIZE by SIZE pixels for the
+// desktop's icon theme, so that the installed icons are the very picture the
+// frame shows: at whole multiples of its size pixel for pixel, at other
+// sizes smoothly scaled.
 #include <QImage>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "res/icon.h"
@@ -10,8 +13,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zorvinte-icon-png OUTPUT.png\n");
+    int size = 0;
+    if (argc == 3) {
+        const char* end = argv[1] + std::strlen(argv[1]);
+        const auto [last, ec] = std::from_chars(argv[1], end, size);
+        if (ec != std::errc() || last != end || size < 1 || size > 4096)
+            size = 0;
+    }
+    if (size == 0) {
+        std::fprintf(stderr, "usage: zorvinte-icon-png SIZE OUTPUT.png   (SIZE from 1 to 4096)\n");
         return 2;
     }
     std::string error;
@@ -24,8 +34,10 @@ int main(int argc, char** argv)
     for (int y = 0; y < icon->height; ++y)
         for (int x = 0; x < icon->width; ++x)
             image.setPixel(x, y, icon->argb[static_cast<std::size_t>(y * icon->width + x)]);
-    if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "zorvinte-icon-png: cannot write %s\n", argv[1]);
+    const bool whole = size % icon->width == 0 && size % icon->height == 0;
+    image = image.scaled(size, size, Qt::IgnoreAspectRatio, whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+    if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+        std::fprintf(stderr, "zorvinte-icon-png: cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;
