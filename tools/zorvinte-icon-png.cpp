@@ -30,12 +30,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zorvinte-icon-png: %s\n", error.c_str());
         return 1;
     }
-    QImage image(icon->width, icon->height, QImage::Format_ARGB32);
-    for (int y = 0; y < icon->height; ++y)
-        for (int x = 0; x < icon->width; ++x)
-            image.setPixel(x, y, icon->argb[static_cast<std::size_t>(y * icon->width + x)]);
+    // At a whole multiple of the icon's size each pixel takes the colour of
+    // the icon's pixel under it. Qt scales only the other sizes, from the
+    // icon's own: it scales large images on threads of its own, which
+    // ThreadSanitizer reports when this tool runs in such a build.
     const bool whole = size % icon->width == 0 && size % icon->height == 0;
-    image = image.scaled(size, size, Qt::IgnoreAspectRatio, whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+    const int cx = whole ? size : icon->width;
+    const int cy = whole ? size : icon->height;
+    QImage image(cx, cy, QImage::Format_ARGB32);
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x) {
+            const int pixel = y * icon->height / cy * icon->width + x * icon->width / cx;
+            image.setPixel(x, y, icon->argb[static_cast<std::size_t>(pixel)]);
+        }
+    if (!whole)
+        image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "zorvinte-icon-png: cannot write %s\n", argv[2]);
         return 1;
