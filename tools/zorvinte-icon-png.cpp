@@ -11,19 +11,45 @@
 #include "res/icon.h"
 #include "resources/ids.h"
 
-int main(int argc, char** argv)
+namespace {
+
+constexpr int kExitUsage = 2;
+
+int usage(std::FILE* to, int code)
+{
+    std::fputs("usage: zorvinte-icon-png SIZE OUTPUT.png\n"
+               "Writes the program's icon resource to OUTPUT.png, SIZE by SIZE pixels (1 to\n"
+               "4096). It takes no options: name an output that starts with '-' by a path,\n"
+               "such as ./-icon.png.\n",
+               to);
+    return code;
+}
+
+// SIZE as a whole decimal number from 1 to 4096, else 0.
+int parseSize(const char* text)
 {
     int size = 0;
-    if (argc == 3) {
-        const char* end = argv[1] + std::strlen(argv[1]);
-        const auto [last, ec] = std::from_chars(argv[1], end, size);
-        if (ec != std::errc() || last != end || size < 1 || size > 4096)
-            size = 0;
+    const char* end = text + std::strlen(text);
+    const auto [last, ec] = std::from_chars(text, end, size);
+    return ec == std::errc() && last == end && size >= 1 && size <= 4096 ? size : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return usage(stdout, 0);
+    // An option mistaken for the output would be written to as a file.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "zorvinte-icon-png: unknown option '%s'\n", argv[i]);
+            return usage(stderr, kExitUsage);
+        }
     }
-    if (size == 0) {
-        std::fprintf(stderr, "usage: zorvinte-icon-png SIZE OUTPUT.png   (SIZE from 1 to 4096)\n");
-        return 2;
-    }
+    const int size = argc == 3 ? parseSize(argv[1]) : 0;
+    if (size == 0 || argv[2][0] == '\0')
+        return usage(stderr, kExitUsage);
     std::string error;
     const auto icon = pm::res::loadIcon(0, ID_FRAME_RESOURCES, &error);
     if (!icon) {
@@ -40,8 +66,9 @@ int main(int argc, char** argv)
     QImage image(cx, cy, QImage::Format_ARGB32);
     for (int y = 0; y < cy; ++y)
         for (int x = 0; x < cx; ++x) {
-            const int pixel = y * icon->height / cy * icon->width + x * icon->width / cx;
-            image.setPixel(x, y, icon->argb[static_cast<std::size_t>(pixel)]);
+            const std::size_t row = std::size_t(y) * std::size_t(icon->height) / std::size_t(cy);
+            const std::size_t column = std::size_t(x) * std::size_t(icon->width) / std::size_t(cx);
+            image.setPixel(x, y, icon->argb[row * std::size_t(icon->width) + column]);
         }
     if (!whole)
         image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
