@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,7 +122,10 @@ TEST(ZorvinteRes, MessagesGoToStandardError)
 // refused, with the usage on standard error, and written nowhere.
 TEST(ZorvinteIconPng, WritesTheIconAndTakesNoOption)
 {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "zorvinte-icon-png";
+    // A folder of this process's own: other runs of the suite may share the
+    // temporary folder.
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("zorvinte-icon-png-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string in = "cd '" + dir.string() + "' && ";
