@@ -120,9 +120,11 @@ TEST(ZorvinteRes, MessagesGoToStandardError)
 // with the usage on standard error, and written nowhere.
 TEST(ZorvinteIconPng, WritesTheIconAndTakesNoOption)
 {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "zorvinte-icon-png";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // A folder of this run's own: other runs of the suite may be at the
+    // same test.
+    std::string pattern = std::filesystem::path(::testing::TempDir()) / "zorvinte-icon-png-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
     const std::string in = "cd '" + dir.string() + "' && ";
     auto icon = [&](const std::string& args, const char* streams) {
         return runTool("sh", "-c \"" + in + "'" ZORVINTE_ICON_TOOL "' " + args + "\"", streams);
