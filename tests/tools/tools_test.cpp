@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,12 +121,11 @@ TEST(ZorvinteRes, MessagesGoToStandardError)
 // refused, with the usage on standard error, and written nowhere.
 TEST(ZorvinteIconPng, WritesTheIconAndTakesNoOption)
 {
-    // A folder of this process's own: other runs of the suite may share the
-    // temporary folder.
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / ("zorvinte-icon-png-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // A folder of this run's own: other runs of the suite may be at the
+    // same test.
+    std::string pattern = std::filesystem::path(::testing::TempDir()) / "zorvinte-icon-png-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
     const std::string in = "cd '" + dir.string() + "' && ";
     auto icon = [&](const std::string& args, const char* streams) {
         return runTool("sh", "-c \"" + in + "'" ZORVINTE_ICON_TOOL "' " + args + "\"", streams);
