@@ -33,6 +33,13 @@ Reply<T> reply(T* r)
     return Reply<T>(r, &std::free);
 }
 
+xcb_atom_t atomOf(xcb_connection_t* c, const char* name)
+{
+    const auto r = reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
 // A connection of our own, so that the window manager's answer comes to us
 // and not to Qt's event handling.
 struct Connection {
@@ -50,12 +57,7 @@ struct Connection {
         return it.rem > 0 ? it.data->root : 0;
     }
 
-    xcb_atom_t atom(const char* name) const
-    {
-        const auto r = reply(xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-        return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
+    xcb_atom_t atom(const char* name) const { return atomOf(c, name); }
 
     // The 32-bit values of property `property` of `window`, at most `count`.
     std::vector<uint32_t> values(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t count) const
@@ -269,6 +271,19 @@ std::optional<FrameDecorations> askDecorations(QWidget* frame)
     if (!normal || !max)
         return std::nullopt;
     return FrameDecorations{*normal, *max};
+}
+
+void markModal(QWidget* window)
+{
+    if (!active() || window == nullptr)
+        return;
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (native == nullptr || native->connection() == nullptr)
+        return;
+    xcb_connection_t* c = native->connection();
+    const xcb_atom_t modal = atomOf(c, "_NET_WM_STATE_MODAL");
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()),
+                        atomOf(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &modal);
 }
 
 void watchPointer()

@@ -27,6 +27,12 @@ struct FrameDecorations {
 // does not answer within two seconds.
 std::optional<FrameDecorations> askDecorations(QWidget* frame);
 
+// Marks top-level widget `window`, not shown yet, as modal to the window it
+// is transient for (_NET_WM_STATE_MODAL): Qt adds its own states to it when
+// it maps the window, and the window manager keeps the window in front of
+// its owner. Nothing elsewhere than on X11.
+void markModal(QWidget* window);
+
 // From now on pointer events are also read as the X server sends them,
 // in device pixels: Qt gives them in whole logical pixels, which on a
 // scaled screen skip device pixels. Once per application.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTest>
 #include <functional>
 
 #include "port/port.h"
@@ -200,7 +201,7 @@ TEST_F(Manager, KeepsTheFrameOnTheScreen)
 
 TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
 {
-    bool shown = false, above = false, frameless = false, ownerBlocked = false, menuBlocked = false;
+    bool shown = false, above = false, frameless = false;
     script::call([&](HWND dlg) {
         QWidget* w = support::widgetOf(dlg);
         QWidget* owner = support::widgetOf(client);
@@ -208,8 +209,10 @@ TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
         shown = w->isVisible() && w->isEnabled();
         above = w->parentWidget() == window && w->isWindow();
         frameless = (w->windowFlags() & Qt::FramelessWindowHint) != 0;
-        ownerBlocked = !owner->isEnabled();
-        menuBlocked = window->menuWidget() == nullptr || !window->menuWidget()->isEnabled();
+        // What the user does to the owner goes nowhere.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, owner->mapTo(window, QPoint(5, 5)));
+        QTest::keyClick(window->windowHandle(), Qt::Key_B);
+        pm::port::menuCommand(frame, 10);
         WinPostMsg(client, WM_USER + 5, MPFROMLONG(77), nullptr);
         WinInvalidateRect(client, nullptr, FALSE);
     });
@@ -226,11 +229,10 @@ TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(above);
     EXPECT_TRUE(frameless);
-    EXPECT_TRUE(ownerBlocked);
-    EXPECT_TRUE(menuBlocked);
-    EXPECT_TRUE(support::widgetOf(client)->isEnabled());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_USER + 5), ownerSeen.end());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_PAINT), ownerSeen.end());
+    for (USHORT msg : {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_CHAR, WM_COMMAND})
+        EXPECT_EQ(std::find(ownerSeen.begin(), ownerSeen.end(), msg), ownerSeen.end()) << "message " << msg;
 }
 
 TEST_F(Manager, InitDlgCarriesTheParameterAndTheProcedureSeesNoCreate)
