@@ -45,12 +45,15 @@ bool blocked(const QWidget* widget)
     return true;
 }
 
-void bringForward()
+// `why`: "press" or "activation".
+void bringForward(const char* why)
 {
-    if (QWidget* modal = innermost()) {
-        modal->raise();
-        modal->activateWindow();
-    }
+    QWidget* modal = innermost();
+    if (modal == nullptr)
+        return;
+    modal->raise();
+    modal->activateWindow();
+    pm::layer::trace("modal-forward 0x%llx %s", static_cast<unsigned long long>(modal->winId()), why);
 }
 
 // What the user does; a press also asks for a window.
@@ -92,7 +95,7 @@ public:
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* focus) {
             for (const QWidget* top : QApplication::topLevelWidgets())
                 if (top->windowHandle() == focus && focus != nullptr && blocked(top))
-                    bringForward();
+                    bringForward("activation");
         });
     }
 
@@ -103,7 +106,7 @@ protected:
         if (input == Input::None || !watched->isWidgetType() || !blocked(static_cast<QWidget*>(watched)))
             return false;
         if (input == Input::Press)
-            bringForward();
+            bringForward("press");
         // Accepted, so that it goes to no parent; a key taken as the
         // widget's own is nobody's shortcut either.
         event->accept();

@@ -402,8 +402,12 @@ void Session::setScreen(int cx, int cy)
 
 bool Session::startWindowManager()
 {
-    if (noWindowManager_)
+    if (windowManager_ == WindowManager::None)
         return true;
+    if (windowManager_ == WindowManager::Xfwm4 && (marginRight_ > 0 || marginBottom_ > 0)) {
+        error_ = "margins are set for openbox only";
+        return false;
+    }
     if (marginRight_ > 0 || marginBottom_ > 0) {
         // The system's configuration with other margins, where openbox
         // looks first.
@@ -421,10 +425,16 @@ bool Session::startWindowManager()
         std::filesystem::create_directories(dir_ + "/config/openbox");
         std::ofstream(dir_ + "/config/openbox/rc.xml") << rc;
     }
-    wm_ = spawn({"openbox", "--sm-disable"}, childEnv({}), -1, -1);
-    // The work area is among the last things that openbox publishes as it
-    // starts, after its check window: a viewer started before it would take
-    // the whole screen for the work area.
+    if (windowManager_ == WindowManager::Xfwm4) {
+        // It reads its settings from xfconfd, over a session bus; GTK is
+        // kept from starting the accessibility bus as well.
+        wm_ = spawn({"dbus-run-session", "--", "xfwm4", "--compositor=off"}, childEnv({"NO_AT_BRIDGE=1"}), -1, -1);
+    } else {
+        wm_ = spawn({"openbox", "--sm-disable"}, childEnv({}), -1, -1);
+    }
+    // The work area is among the last things that a window manager
+    // publishes as it starts, after its check window: a viewer started
+    // before it would take the whole screen for the work area.
     const std::string workArea = "_NET_WORKAREA(CARDINAL) = 0, 0, " + std::to_string(screenCx_ - marginRight_) +
                                  ", " + std::to_string(screenCy_ - marginBottom_);
     const auto deadline = after(kStartTimeout);
@@ -610,7 +620,7 @@ bool Session::xdotool(const std::vector<std::string>& args)
 bool Session::keys(const std::string& window, const std::vector<std::string>& keyList)
 {
     std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "60"};
-    if (noWindowManager_)
+    if (windowManager_ == WindowManager::None)
         args.erase(args.begin(), args.begin() + 3);
     args.insert(args.end(), keyList.begin(), keyList.end());
     return xdotool(args);
@@ -618,7 +628,7 @@ bool Session::keys(const std::string& window, const std::vector<std::string>& ke
 
 bool Session::typeText(const std::string& window, const std::string& text)
 {
-    if (noWindowManager_)
+    if (windowManager_ == WindowManager::None)
         return xdotool({"type", "--delay", "40", "--", text});
     return xdotool({"windowactivate", "--sync", window, "type", "--delay", "40", "--", text});
 }

@@ -250,6 +250,88 @@ INSTANTIATE_TEST_SUITE_P(Options, RealWindowDialog,
                                            MenuDialog{"a", 60}),
                          [](const auto& param) { return std::to_string(param.param.id); });
 
+// --- boxes and dialogs keep the keyboard ---------------------------------
+
+class RealWindowModal : public RealWindow, public ::testing::WithParamInterface<WindowManager> {};
+
+// A click or a double-click on the image behind a box or dialog starts
+// nothing there and brings the box or dialog forward with the keyboard: the
+// next key, pressed without activating anything, goes to it. With each
+// window manager the suite has, and without one.
+TEST_P(RealWindowModal, AClickBehindABoxOrDialogLeavesItTheKeyboard)
+{
+    struct Case {
+        const char* what;
+        MenuDialog dialog;  // {nullptr, 0}: the completion box of a render
+        int presses;
+    };
+    const Case cases[] = {
+        {"a click behind the completion box", {nullptr, 0}, 1},
+        {"a click behind Coordinates", {"c", 30}, 1},
+        {"a click behind Colors", {"l", 40}, 1},
+        {"a click behind Iterations", {"i", 50}, 1},
+        {"a click behind About", {"a", 60}, 1},
+        {"a double-click behind the completion box", {nullptr, 0}, 2},
+    };
+    s.setWindowManager(GetParam());
+    start();
+    const ClientPlace c = place();
+    // A point of the image that no box or dialog covers.
+    const int x = c.screenX(c.cx - 100), y = c.screenY(c.cy / 2);
+    std::size_t from = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const bool box = k.dialog.id == 0;
+        if (box && from > 0) {
+            // Another render: the Iterations dialog confirmed as it is.
+            const std::size_t shown = openDialog("i", 50);
+            ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
+            ASSERT_EQ(dialogResult(shown, 50), 1);
+        }
+        const std::size_t shown =
+            box ? s.waitTrace("msgbox ", from, kRenderTimeout).value_or(0) : openDialog(k.dialog.mnemonic, k.dialog.id);
+        const std::string window = box ? Session::windowOf(s.traceLines()[shown]) : dialogWindow;
+        ASSERT_FALSE(window.empty());
+        const std::size_t before = s.traceCount();
+        ASSERT_TRUE(k.presses == 2 ? s.doubleClick(x, y) : s.click(x, y));
+        // Each press has reached the viewer, and was turned into nothing but
+        // that.
+        std::size_t at = before;
+        for (int i = 0; i < k.presses; ++i) {
+            const auto forward = s.waitTrace("modal-forward " + window + " press", at, kUiTimeout);
+            ASSERT_TRUE(forward.has_value()) << "press " << i + 1 << " did not bring the window forward";
+            at = *forward + 1;
+        }
+        // The window manager may still be giving the frame the focus that
+        // the press asked for, and a key can go there meanwhile: the key is
+        // pressed again until the window has gone.
+        const std::string end = box ? "msgbox-end" : "dialog-end " + std::to_string(k.dialog.id) + " ";
+        std::optional<std::size_t> gone;
+        for (int tries = 0; !gone && tries < 10; ++tries) {
+            ASSERT_TRUE(s.xdotool({"key", box ? "Return" : "Escape"}));
+            gone = s.waitTrace(end, shown, Seconds{2});
+        }
+        ASSERT_TRUE(gone.has_value()) << "the key did not reach the " << (box ? "box" : "dialog");
+        from = *gone + 1;
+    }
+    // Only a window manager closes a frame from outside.
+    if (GetParam() != WindowManager::None)
+        closeAndExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RealWindowModal,
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::None),
+                         [](const auto& param) {
+                             switch (param.param) {
+                             case WindowManager::Openbox:
+                                 return std::string("Openbox");
+                             case WindowManager::Xfwm4:
+                                 return std::string("Xfwm4");
+                             default:
+                                 return std::string("NoWindowManager");
+                             }
+                         });
+
 // --- the Options menu's dialogs ------------------------------------------
 
 TEST_F(RealWindow, TypedCoordinatesGiveTheirView)
