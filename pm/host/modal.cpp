@@ -56,8 +56,9 @@ void bringForward(const char* why)
     pm::layer::trace("modal-forward 0x%llx %s", static_cast<unsigned long long>(modal->winId()), why);
 }
 
-// What the user does; a press also asks for a window.
-enum class Input { None, Press, Other };
+// What the user does: a press also asks for a window, and a key belongs to
+// the window that has the keyboard.
+enum class Input { None, Press, Key, Other };
 
 Input inputOf(QEvent::Type type)
 {
@@ -67,6 +68,9 @@ Input inputOf(QEvent::Type type)
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
         return Input::Press;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return Input::Key;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
     case QEvent::Wheel:
@@ -74,8 +78,6 @@ Input inputOf(QEvent::Type type)
     case QEvent::TouchEnd:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
         return Input::Other;
@@ -107,6 +109,12 @@ protected:
             return false;
         if (input == Input::Press)
             bringForward("press");
+        // The modal window has the keyboard, whichever window the desktop
+        // gave it to: on the way there (the window manager still giving
+        // the focus to the window clicked), or where a program cannot take
+        // it back (Wayland).
+        if (QWidget* modal = innermost(); input == Input::Key && modal != nullptr)
+            QCoreApplication::sendEvent(modal->focusWidget() != nullptr ? modal->focusWidget() : modal, event);
         // Accepted, so that it goes to no parent; a key taken as the
         // widget's own is nobody's shortcut either.
         event->accept();
@@ -124,8 +132,8 @@ QPointer<Blocker>& blocker()
 
 void showModal(QWidget* window)
 {
-    x11::markModal(window);
     window->show();
+    x11::markModal(window);
     window->raise();
     window->activateWindow();
 }

@@ -7,8 +7,8 @@ namespace pm::host {
 
 // Shows top-level widget `window`, a message box or dialog that the layer
 // runs modally, above its owner and active. On X11 it is marked modal to
-// the window manager first (_NET_WM_STATE_MODAL beside the transient-for
-// that its parent gives), which then keeps it in front of its owner.
+// the window manager (_NET_WM_STATE_MODAL beside the transient-for that its
+// parent gives), which then keeps it in front of its owner.
 void showModal(QWidget* window);
 
 }  // namespace pm::host

@@ -281,9 +281,25 @@ void markModal(QWidget* window)
     if (native == nullptr || native->connection() == nullptr)
         return;
     xcb_connection_t* c = native->connection();
-    const xcb_atom_t modal = atomOf(c, "_NET_WM_STATE_MODAL");
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()),
-                        atomOf(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &modal);
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    const auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree)
+        return;
+    const xcb_atom_t state = atomOf(c, "_NET_WM_STATE"), modal = atomOf(c, "_NET_WM_STATE_MODAL");
+    // Said both ways, since Qt may have sent the window's mapping already: in
+    // its property, which a window manager reads as it takes the window on,
+    // and as a request to one that has taken it on.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 1, &modal);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = state;
+    message.data.data32[0] = 1;  // add
+    message.data.data32[1] = modal;
+    message.data.data32[3] = 1;  // from an application
+    xcb_send_event(c, 0, tree->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
 }
 
 void watchPointer()

@@ -329,7 +329,7 @@ bool Session::startCompositor()
                     swaySocket_ = entry.path().string();
             if (!swaySocket_.empty() &&
                 runCommand({"swaymsg", "-s", swaySocket_, "-t", "get_version"}, {}).status == 0)
-                return true;
+                return keepAKeyboard();
         }
         if (reap(server_, Seconds{0}) != -1) {
             server_ = -1;
@@ -338,6 +338,27 @@ bool Session::startCompositor()
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     error_ = "the compositor did not start";
+    return false;
+}
+
+bool Session::keepAKeyboard()
+{
+    // A keyboard that stays in the seat all along: each press of wtype
+    // brings one of its own, and without this one a program would lose the
+    // keyboard focus as it goes (closing an open menu) and miss the first
+    // key of the next.
+    if (!startService({"wtype", "-s", "86400000"})) {
+        error_ = "cannot start wtype";
+        return false;
+    }
+    const auto deadline = after(kStartTimeout);
+    while (Clock::now() < deadline) {
+        const auto r = runCommand({"swaymsg", "-s", swaySocket_, "-t", "get_seats"}, {});
+        if (r.status == 0 && r.out.find("\"capabilities\": 2") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    error_ = "the seat has no keyboard";
     return false;
 }
 
@@ -619,11 +640,54 @@ bool Session::xdotool(const std::vector<std::string>& args)
 
 bool Session::keys(const std::string& window, const std::vector<std::string>& keyList)
 {
+    if (desktop_ == Desktop::Sway)
+        return pressKeys(keyList);
     std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "60"};
     if (windowManager_ == WindowManager::None)
         args.erase(args.begin(), args.begin() + 3);
     args.insert(args.end(), keyList.begin(), keyList.end());
     return xdotool(args);
+}
+
+bool Session::pressKeys(const std::vector<std::string>& keyList)
+{
+    if (desktop_ == Desktop::X11) {
+        std::vector<std::string> args{"key", "--delay", "60"};
+        args.insert(args.end(), keyList.begin(), keyList.end());
+        return xdotool(args);
+    }
+    // Keys are named as for xdotool ("alt+o", "Return").
+    std::vector<std::string> argv{"wtype"};
+    for (const std::string& key : keyList) {
+        std::vector<std::string> parts;
+        for (std::size_t from = 0;;) {
+            const std::size_t plus = key.find('+', from);
+            parts.push_back(key.substr(from, plus == std::string::npos ? std::string::npos : plus - from));
+            if (plus == std::string::npos)
+                break;
+            from = plus + 1;
+        }
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+            argv.insert(argv.end(), {"-M", parts[i]});
+        argv.insert(argv.end(), {"-k", parts.back()});
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+            argv.insert(argv.end(), {"-m", parts[i]});
+    }
+    return runCommand(argv, childEnv({}), kUiTimeout).status == 0;
+}
+
+bool Session::waitForFocus(const std::string& window, Seconds timeout)
+{
+    const unsigned long wanted = std::strtoul(window.c_str(), nullptr, 16);
+    const auto deadline = after(timeout);
+    for (;;) {
+        const auto r = runCommand({"xdotool", "getwindowfocus"}, {"DISPLAY=" + display_});
+        if (r.status == 0 && std::strtoul(r.out.c_str(), nullptr, 10) == wanted)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 bool Session::typeText(const std::string& window, const std::string& text)
@@ -637,13 +701,28 @@ bool Session::moveTo(int x, int y) { return xdotool({"mousemove", std::to_string
 
 bool Session::click(int x, int y)
 {
+    if (desktop_ == Desktop::Sway)
+        return swayClicks(x, y, 1);
     return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 bool Session::doubleClick(int x, int y)
 {
+    if (desktop_ == Desktop::Sway)
+        return swayClicks(x, y, 2);
     return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80",
                     "1"});
+}
+
+bool Session::swayClicks(int x, int y, int count)
+{
+    std::vector<std::string> commands{"seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y)};
+    for (int i = 0; i < count; ++i)
+        commands.insert(commands.end(), {"seat seat0 cursor press button1", "seat seat0 cursor release button1"});
+    for (const std::string& command : commands)
+        if (runCommand({"swaymsg", "-s", swaySocket_, command}, {}).status != 0)
+            return false;
+    return true;
 }
 
 bool Session::closeFromWindowManager()

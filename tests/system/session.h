@@ -62,6 +62,8 @@ enum class WindowManager { Openbox, Xfwm4, None };
 class Session {
 public:
     explicit Session(Desktop desktop = Desktop::X11);
+    // Before start().
+    void setDesktop(Desktop desktop) { desktop_ = desktop; }
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -130,10 +132,18 @@ public:
     // --- input -----------------------------------------------------------
     bool xdotool(const std::vector<std::string>& args);
     // Activates `window` and presses the keys there, as a user would;
-    // without a window manager, presses them wherever the focus is.
+    // without a window manager, and on sway, presses them wherever the
+    // focus is.
     bool keys(const std::string& window, const std::vector<std::string>& keys);
+    // Presses the keys wherever the keyboard focus is, activating nothing
+    // (on sway with a virtual keyboard).
+    bool pressKeys(const std::vector<std::string>& keys);
+    // Waits until X window `window` has the keyboard focus.
+    bool waitForFocus(const std::string& window, Seconds timeout);
     bool typeText(const std::string& window, const std::string& text);
     bool moveTo(int x, int y);
+    // On sway through its seat's cursor: the compositor acts on the press,
+    // but no pointer reaches a program, since the headless seat has none.
     bool click(int x, int y);
     bool doubleClick(int x, int y);
     // Closes the frame from the window manager, as its close button does;
@@ -183,6 +193,8 @@ private:
     bool startCompositor();
     bool startServer();
     bool startWindowManager();
+    bool swayClicks(int x, int y, int count);
+    bool keepAKeyboard();
     bool spawnViewer(const std::vector<std::string>& extraEnv);
     bool readFirstTrace();
     void readTrace(int fd);

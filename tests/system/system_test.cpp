@@ -252,12 +252,21 @@ INSTANTIATE_TEST_SUITE_P(Options, RealWindowDialog,
 
 // --- boxes and dialogs keep the keyboard ---------------------------------
 
-class RealWindowModal : public RealWindow, public ::testing::WithParamInterface<WindowManager> {};
+struct ModalDesktop {
+    const char* name;
+    Desktop desktop;
+    WindowManager windowManager;
+};
+
+class RealWindowModal : public RealWindow, public ::testing::WithParamInterface<ModalDesktop> {};
 
 // A click or a double-click on the image behind a box or dialog starts
-// nothing there and brings the box or dialog forward with the keyboard: the
-// next key, pressed without activating anything, goes to it. With each
-// window manager the suite has, and without one.
+// nothing there, and the box or dialog keeps the keyboard: the next key,
+// pressed without activating anything, goes to it. On X11 the click brings
+// it forward and gives it the focus again, with each window manager the
+// suite has and without one. Sway gives the frame the focus, which a
+// program cannot take back there, and its headless seat gives no program a
+// pointer: the click reaches the viewer as the frame's activation.
 TEST_P(RealWindowModal, AClickBehindABoxOrDialogLeavesItTheKeyboard)
 {
     struct Case {
@@ -273,11 +282,16 @@ TEST_P(RealWindowModal, AClickBehindABoxOrDialogLeavesItTheKeyboard)
         {"a click behind About", {"a", 60}, 1},
         {"a double-click behind the completion box", {nullptr, 0}, 2},
     };
-    s.setWindowManager(GetParam());
+    const ModalDesktop d = GetParam();
+    const bool x11 = d.desktop == Desktop::X11;
+    s.setDesktop(d.desktop);
+    s.setWindowManager(d.windowManager);
     start();
-    const ClientPlace c = place();
-    // A point of the image that no box or dialog covers.
-    const int x = c.screenX(c.cx - 100), y = c.screenY(c.cy / 2);
+    // A point of the image that no box or dialog covers: sway tiles the
+    // frame over its whole screen of 1280 x 1024, and floats boxes and
+    // dialogs in its middle.
+    const ClientPlace c = x11 ? place() : ClientPlace{};
+    const int x = x11 ? c.screenX(c.cx - 100) : 1100, y = x11 ? c.screenY(c.cy / 2) : 500;
     std::size_t from = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -294,43 +308,39 @@ TEST_P(RealWindowModal, AClickBehindABoxOrDialogLeavesItTheKeyboard)
         ASSERT_FALSE(window.empty());
         const std::size_t before = s.traceCount();
         ASSERT_TRUE(k.presses == 2 ? s.doubleClick(x, y) : s.click(x, y));
-        // Each press has reached the viewer, and was turned into nothing but
+        // Each press has reached the viewer and was turned into nothing but
         // that.
+        const std::string forward = "modal-forward " + window + (x11 ? " press" : " activation");
         std::size_t at = before;
-        for (int i = 0; i < k.presses; ++i) {
-            const auto forward = s.waitTrace("modal-forward " + window + " press", at, kUiTimeout);
-            ASSERT_TRUE(forward.has_value()) << "press " << i + 1 << " did not bring the window forward";
-            at = *forward + 1;
+        for (int i = 0; i < (x11 ? k.presses : 1); ++i) {
+            const auto line = s.waitTrace(forward, at, kUiTimeout);
+            ASSERT_TRUE(line.has_value()) << "press " << i + 1 << " did not bring the window forward";
+            at = *line + 1;
         }
-        // The window manager may still be giving the frame the focus that
-        // the press asked for, and a key can go there meanwhile: the key is
-        // pressed again until the window has gone.
+        if (x11) {
+            EXPECT_TRUE(s.waitForFocus(window, kUiTimeout)) << "the focus did not come back";
+        }
+        ASSERT_TRUE(s.pressKeys({box ? "Return" : "Escape"}));
         const std::string end = box ? "msgbox-end" : "dialog-end " + std::to_string(k.dialog.id) + " ";
-        std::optional<std::size_t> gone;
-        for (int tries = 0; !gone && tries < 10; ++tries) {
-            ASSERT_TRUE(s.xdotool({"key", box ? "Return" : "Escape"}));
-            gone = s.waitTrace(end, shown, Seconds{2});
-        }
+        const auto gone = s.waitTrace(end, shown, kUiTimeout);
         ASSERT_TRUE(gone.has_value()) << "the key did not reach the " << (box ? "box" : "dialog");
         from = *gone + 1;
     }
-    // Only a window manager closes a frame from outside.
-    if (GetParam() != WindowManager::None)
+    // Closed from outside, where something can close it.
+    if (d.desktop == Desktop::Sway) {
+        ASSERT_TRUE(s.closeFromCompositor()) << s.error();
+        EXPECT_EQ(s.waitExit(), 0) << s.stderrText();
+    } else if (d.windowManager != WindowManager::None) {
         closeAndExpectExitZero();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RealWindowModal,
-                         ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::None),
-                         [](const auto& param) {
-                             switch (param.param) {
-                             case WindowManager::Openbox:
-                                 return std::string("Openbox");
-                             case WindowManager::Xfwm4:
-                                 return std::string("Xfwm4");
-                             default:
-                                 return std::string("NoWindowManager");
-                             }
-                         });
+                         ::testing::Values(ModalDesktop{"Openbox", Desktop::X11, WindowManager::Openbox},
+                                           ModalDesktop{"Xfwm4", Desktop::X11, WindowManager::Xfwm4},
+                                           ModalDesktop{"NoWindowManager", Desktop::X11, WindowManager::None},
+                                           ModalDesktop{"Sway", Desktop::Sway, WindowManager::None}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // --- the Options menu's dialogs ------------------------------------------
 
