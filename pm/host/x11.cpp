@@ -33,13 +33,6 @@ Reply<T> reply(T* r)
     return Reply<T>(r, &std::free);
 }
 
-xcb_atom_t atomOf(xcb_connection_t* c, const char* name)
-{
-    const auto r = reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 // A connection of our own, so that the window manager's answer comes to us
 // and not to Qt's event handling.
 struct Connection {
@@ -57,7 +50,12 @@ struct Connection {
         return it.rem > 0 ? it.data->root : 0;
     }
 
-    xcb_atom_t atom(const char* name) const { return atomOf(c, name); }
+    xcb_atom_t atom(const char* name) const
+    {
+        const auto r = reply(xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
 
     // The 32-bit values of property `property` of `window`, at most `count`.
     std::vector<uint32_t> values(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t count) const
@@ -282,10 +280,17 @@ void markModal(QWidget* window)
         return;
     xcb_connection_t* c = native->connection();
     const auto w = static_cast<xcb_window_t>(window->winId());
-    const auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
-    if (!tree)
+    static constexpr char kState[] = "_NET_WM_STATE", kModal[] = "_NET_WM_STATE_MODAL";
+    // Asked together: one round trip.
+    const auto treeAsked = xcb_query_tree(c, w);
+    const auto stateAsked = xcb_intern_atom(c, 0, sizeof kState - 1, kState);
+    const auto modalAsked = xcb_intern_atom(c, 0, sizeof kModal - 1, kModal);
+    const auto tree = reply(xcb_query_tree_reply(c, treeAsked, nullptr));
+    const auto stateAtom = reply(xcb_intern_atom_reply(c, stateAsked, nullptr));
+    const auto modalAtom = reply(xcb_intern_atom_reply(c, modalAsked, nullptr));
+    if (!tree || !stateAtom || !modalAtom)
         return;
-    const xcb_atom_t state = atomOf(c, "_NET_WM_STATE"), modal = atomOf(c, "_NET_WM_STATE_MODAL");
+    const xcb_atom_t state = stateAtom->atom, modal = modalAtom->atom;
     // Said both ways, since Qt may have sent the window's mapping already: in
     // its property, which a window manager reads as it takes the window on,
     // and as a request to one that has taken it on.

@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -676,14 +680,36 @@ bool Session::pressKeys(const std::vector<std::string>& keyList)
     return runCommand(argv, childEnv({}), kUiTimeout).status == 0;
 }
 
+namespace {
+
+// Whether the focused window of sway's tree (swaymsg -t get_tree) floats.
+bool focusedFloats(const QJsonObject& node)
+{
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node.value(QStringLiteral("type")).toString() == QStringLiteral("floating_con");
+    for (const char* list : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node.value(QLatin1String(list)).toArray())
+            if (focusedFloats(child.toObject()))
+                return true;
+    return false;
+}
+
+}  // namespace
+
 bool Session::waitForFocus(const std::string& window, Seconds timeout)
 {
     const unsigned long wanted = std::strtoul(window.c_str(), nullptr, 16);
     const auto deadline = after(timeout);
     for (;;) {
-        const auto r = runCommand({"xdotool", "getwindowfocus"}, {"DISPLAY=" + display_});
-        if (r.status == 0 && std::strtoul(r.out.c_str(), nullptr, 10) == wanted)
-            return true;
+        if (desktop_ == Desktop::Sway) {
+            const auto r = runCommand({"swaymsg", "-s", swaySocket_, "-t", "get_tree"}, {});
+            if (r.status == 0 && focusedFloats(QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object()))
+                return true;
+        } else {
+            const auto r = runCommand({"xdotool", "getwindowfocus"}, {"DISPLAY=" + display_});
+            if (r.status == 0 && std::strtoul(r.out.c_str(), nullptr, 10) == wanted)
+                return true;
+        }
         if (Clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

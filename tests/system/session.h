@@ -138,7 +138,9 @@ public:
     // Presses the keys wherever the keyboard focus is, activating nothing
     // (on sway with a virtual keyboard).
     bool pressKeys(const std::vector<std::string>& keys);
-    // Waits until X window `window` has the keyboard focus.
+    // Waits until `window`, a box or dialog, has the keyboard focus: on X11
+    // that window; on sway, which names no program's windows as the program
+    // does, a window that floats, as boxes and dialogs do there.
     bool waitForFocus(const std::string& window, Seconds timeout);
     bool typeText(const std::string& window, const std::string& text);
     bool moveTo(int x, int y);

@@ -306,6 +306,8 @@ TEST_P(RealWindowModal, AClickBehindABoxOrDialogLeavesItTheKeyboard)
             box ? s.waitTrace("msgbox ", from, kRenderTimeout).value_or(0) : openDialog(k.dialog.mnemonic, k.dialog.id);
         const std::string window = box ? Session::windowOf(s.traceLines()[shown]) : dialogWindow;
         ASSERT_FALSE(window.empty());
+        // Shown is not yet given the focus.
+        ASSERT_TRUE(s.waitForFocus(window, kUiTimeout)) << "the window did not get the focus";
         const std::size_t before = s.traceCount();
         ASSERT_TRUE(k.presses == 2 ? s.doubleClick(x, y) : s.click(x, y));
         // Each press has reached the viewer and was turned into nothing but
