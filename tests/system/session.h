@@ -62,11 +62,12 @@ enum class WindowManager { Openbox, Xfwm4, None };
 class Session {
 public:
     explicit Session(Desktop desktop = Desktop::X11);
-    // Before start().
-    void setDesktop(Desktop desktop) { desktop_ = desktop; }
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    // Before start(): where the viewer runs.
+    void setDesktop(Desktop desktop) { desktop_ = desktop; }
 
     // Before start(): the window manager keeps the right and bottom margins
     // of the screen free, so the work area (and with it the bitmap) is

@@ -260,9 +260,9 @@ struct ModalDesktop {
 
 class RealWindowModal : public RealWindow, public ::testing::WithParamInterface<ModalDesktop> {};
 
-// A click or a double-click on the image behind a box or dialog starts
-// nothing there, and the box or dialog keeps the keyboard: the next key,
-// pressed without activating anything, goes to it. On X11 the click brings
+// After a click or a double-click on the image behind a box or dialog, the
+// box or dialog has the keyboard: the next key, pressed without activating
+// anything, goes to it. On X11 the click brings
 // it forward and gives it the focus again, with each window manager the
 // suite has and without one. Sway gives the frame the focus, which a
 // program cannot take back there, and its headless seat gives no program a
@@ -302,11 +302,14 @@ TEST_P(RealWindowModal, AClickBehindABoxOrDialogLeavesItTheKeyboard)
             ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
             ASSERT_EQ(dialogResult(shown, 50), 1);
         }
-        const std::size_t shown =
-            box ? s.waitTrace("msgbox ", from, kRenderTimeout).value_or(0) : openDialog(k.dialog.mnemonic, k.dialog.id);
+        const auto shownAt = box ? s.waitTrace("msgbox ", from, kRenderTimeout)
+                                 : std::optional<std::size_t>(openDialog(k.dialog.mnemonic, k.dialog.id));
+        ASSERT_TRUE(shownAt.has_value()) << "no completion box";
+        const std::size_t shown = *shownAt;
         const std::string window = box ? Session::windowOf(s.traceLines()[shown]) : dialogWindow;
         ASSERT_FALSE(window.empty());
-        // Shown is not yet given the focus.
+        // A window just shown may not have the focus yet, and a click then
+        // would take nothing from it.
         ASSERT_TRUE(s.waitForFocus(window, kUiTimeout)) << "the window did not get the focus";
         const std::size_t before = s.traceCount();
         ASSERT_TRUE(k.presses == 2 ? s.doubleClick(x, y) : s.click(x, y));
