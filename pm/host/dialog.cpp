@@ -15,6 +15,7 @@
 
 #include "host/control.h"
 #include "host/host.h"
+#include "host/modal.h"
 #include "host/strings.h"
 
 namespace pm::host {
@@ -136,9 +137,7 @@ void QtHost::showDialog(HWND hwndDlg, HWND focusHwnd)
     DialogWidget* widget = host != nullptr ? host->dialog.data() : nullptr;
     if (widget == nullptr)
         return;
-    widget->show();
-    widget->raise();
-    widget->activateWindow();
+    showModal(widget);
     // The focus chosen before the window existed on screen.
     if (QWidget* focus = controlWidget(focusHwnd))
         focus->setFocus(Qt::OtherFocusReason);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/host.h"
+#include "host/modal.h"
 #include "host/strings.h"
 #include "host/windows.h"
 
@@ -73,9 +74,7 @@ bool QtHost::showMessageBox(HWND hwnd, HWND near, std::string_view text, std::st
     auto host = std::make_unique<BoxHost>();
     host->box = box;
     remember(hwnd, std::move(host));
-    box->show();
-    box->raise();
-    box->activateWindow();
+    showModal(box);
     if (pm::layer::tracing()) {
         pm::layer::trace("msgbox 0x%llx %.*s", static_cast<unsigned long long>(box->winId()),
                          static_cast<int>(text.size()), text.data());

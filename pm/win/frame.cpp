@@ -12,6 +12,7 @@
 #include "res/menu.h"
 #include "win/cp437.h"
 #include "win/loop.h"
+#include "win/modal.h"
 #include "win/window.h"
 
 extern char* program_invocation_short_name;
@@ -219,7 +220,7 @@ void pm::port::sized(HWND client, LONG cx, LONG cy)
 void pm::port::menuCommand(HWND frame, USHORT id)
 {
     const auto w = find(frame);
-    if (!w)
+    if (!w || blockedByModal(frame))
         return;
     postInput(w->client != 0 ? w->client : frame, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
 }

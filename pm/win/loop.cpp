@@ -15,6 +15,7 @@
 #include "pm/observe.h"
 #include "port/port.h"
 #include "win/loop.h"
+#include "win/modal.h"
 #include "win/window.h"
 
 extern char* program_invocation_short_name;
@@ -137,7 +138,12 @@ bool queueIdle(const Queue& q)
 
 }  // namespace pm::win
 
-void pm::port::input(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) { pm::win::postInput(hwnd, msg, mp1, mp2); }
+void pm::port::input(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    // A window that a modal window holds takes none of the user's input.
+    if (!pm::win::blockedByModal(hwnd))
+        pm::win::postInput(hwnd, msg, mp1, mp2);
+}
 
 void pm::port::captureLost(HWND hwnd)
 {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include "tests/win/forms.h"
@@ -62,9 +63,10 @@ TEST_F(Manager, KeepsTheFrameOnTheScreen)
     EXPECT_TRUE(screen.contains(shown));
 }
 
-TEST_F(Manager, IsModalAboveItsOwner)
+TEST_F(Manager, IsModalAboveItsOwnerAndTakesItsKeys)
 {
-    bool shown = false, above = false, frameless = false, ownerBlocked = false, menuBlocked = false;
+    bool shown = false, above = false, frameless = false;
+    std::string typed;
     script::call([&](HWND dlg) {
         QWidget* w = support::widgetOf(dlg);
         QWidget* owner = support::widgetOf(client);
@@ -72,17 +74,18 @@ TEST_F(Manager, IsModalAboveItsOwner)
         shown = w->isVisible() && w->isEnabled();
         above = w->parentWidget() == window && w->isWindow();
         frameless = (w->windowFlags() & Qt::FramelessWindowHint) != 0;
-        ownerBlocked = !owner->isEnabled();
-        menuBlocked = window->menuWidget() == nullptr || !window->menuWidget()->isEnabled();
+        // A key pressed on the owner, before the dialog has the focus
+        // again, is the dialog's.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, owner->mapTo(window, QPoint(5, 5)));
+        QTest::keyClick(window->windowHandle(), Qt::Key_B);
+        typed = itemText(dlg, kEntryA);
     });
     script::key(VK_ESC);
     EXPECT_EQ(run(), 200);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(above);
     EXPECT_TRUE(frameless);
-    EXPECT_TRUE(ownerBlocked);
-    EXPECT_TRUE(menuBlocked);
-    EXPECT_TRUE(support::widgetOf(client)->isEnabled());
+    EXPECT_EQ(typed, "b");
 }
 
 TEST_F(Manager, TheKeyboardShowsWhereTheFocusIs)

@@ -51,12 +51,17 @@ TEST_F(Manager, PlacesTheFrameAndControlsInDialogUnits)
     EXPECT_EQ(place(kEntryA),
               (std::array<LONG, 4>{du.x(56), du.y(100) - du.y(88), du.x(116) - du.x(56), du.y(88) - du.y(80)}));
 }
-TEST_F(Manager, IsShownWhilePaintingAndPostedMessagesGoOn)
+TEST_F(Manager, HoldsItsOwnersInputWhilePaintingAndPostedMessagesGoOn)
 {
     bool shown = false;
     script::call([&](HWND dlg) {
         const pm::headless::Dialog d = pm::headless::dialog(dlg);
         shown = d.shown && d.enabled;
+        // What the user does to the owner goes nowhere.
+        pm::port::input(client, WM_BUTTON1DOWN, MPFROM2SHORT(5, 5), nullptr);
+        pm::port::input(client, WM_BUTTON1UP, MPFROM2SHORT(5, 5), nullptr);
+        pm::port::input(client, WM_CHAR, MPFROMLONG(KC_CHAR | (1u << 16)), MPFROM2SHORT('b', 0));
+        pm::port::menuCommand(frame, 10);
         WinPostMsg(client, WM_USER + 5, MPFROMLONG(77), nullptr);
         WinInvalidateRect(client, nullptr, FALSE);
     });
@@ -73,7 +78,10 @@ TEST_F(Manager, IsShownWhilePaintingAndPostedMessagesGoOn)
     EXPECT_TRUE(shown);
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_USER + 5), ownerSeen.end());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_PAINT), ownerSeen.end());
+    for (USHORT msg : {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_CHAR, WM_COMMAND})
+        EXPECT_EQ(std::find(ownerSeen.begin(), ownerSeen.end(), msg), ownerSeen.end()) << "message " << msg;
 }
+
 TEST_F(Manager, InitDlgCarriesTheParameterAndTheProcedureSeesNoCreate)
 {
     int data = 0;
