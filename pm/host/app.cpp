@@ -113,15 +113,10 @@ bool QtHost::servesThread()
     return app != nullptr && app->thread() == QThread::currentThread();
 }
 
-QtHost& qtHost()
-{
-    static QtHost host;
-    return host;
-}
-
 namespace {
-// The executable that links this host runs on it.
-[[maybe_unused]] const bool installed = (port::install(&qtHost()), true);
+// The one Qt host: the executable that links it runs on it.
+QtHost qtHost;
+[[maybe_unused]] const bool installed = (port::install(&qtHost), true);
 }  // namespace
 
 bool QtHost::open()

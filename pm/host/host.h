@@ -44,7 +44,4 @@ public:
                   std::uint32_t rgb, const RECTL& clip) override;
 };
 
-// The one Qt host, installed as the program starts.
-QtHost& qtHost();
-
 }  // namespace pm::host
