@@ -206,7 +206,8 @@ TEST(Render, ColourModeChangesTakeEffectWithTheNextRender)
 }
 
 // Every sample reads the bounds and the limit of its moment: changed in a
-// render (without a restart), they give the rest of the render.
+// render (without a restart, the writer advancing the generation as every
+// writer does), they give the rest of the render.
 TEST(Render, EverySampleReadsTheCurrentValues)
 {
     constexpr ViewRect kLater = {-0.9, -0.6, 0.1, 0.3};
@@ -217,6 +218,7 @@ TEST(Render, EverySampleReadsTheCurrentValues)
     const unsigned long changedAt = r.samplesOfLatestRender();
     r.params().view = kLater;
     r.params().maxIterations = 700;
+    ParamsChanged(r.params());
     DosExitCritSec();
     ASSERT_TRUE(r.waitForCompletions(1));
 
