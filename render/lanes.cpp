@@ -7,21 +7,21 @@
 
 void OrbitLanes::start(const OrbitKernel& kernel, USHORT limit)
 {
+    std::memset(&work_, 0, sizeof work_);
+    work_.counts = counts_;
+    work_.known = known_;
+    work_.limit = limit;
     kernel_ = kernel.follow;
-    allLanes_ = kernel.lanes >= 32 ? ~0u : (1u << kernel.lanes) - 1;
-    free_ = allLanes_;
     limit_ = limit;
-    std::memset(&orbits_, 0, sizeof orbits_);
-    clock_ = 0;
     soonest_ = kNever;
     for (unsigned n = head_; n != tail_; ++n)
         known_[n % kRing] = false;
     head_ = tail_ = 0;
 }
 
-// Samples whose count is clear without iterating take no lane: the limit 0,
-// the interior shortcuts, and an orbit outside at its first step, exactly as
-// CountIterations finds them.
+// Samples whose count is clear without iterating wait for no lane: the
+// limit 0, the interior shortcuts, and an orbit outside at its first step,
+// exactly as CountIterations finds them.
 void OrbitLanes::add(double cRe, double cIm)
 {
     const unsigned slot = tail_++ % kRing;
@@ -33,15 +33,10 @@ void OrbitLanes::add(double cRe, double cIm)
     const double r2 = cRe * cRe;
     if (r2 + i2 >= 4.0)
         return settle(slot, 0);
-
-    const int lane = std::countr_zero(free_);
-    free_ &= free_ - 1;
-    orbits_.zRe[lane] = orbits_.cRe[lane] = cRe;
-    orbits_.zIm[lane] = orbits_.cIm[lane] = cIm;
-    slot_[lane] = slot;
-    deadline_[lane] = clock_ + limit_;
-    if (deadline_[lane] < soonest_)
-        soonest_ = deadline_[lane];
+    const int next = work_.feedEnd++;
+    work_.feedRe[next] = cRe;
+    work_.feedIm[next] = cIm;
+    work_.feedSlot[next] = slot;
 }
 
 USHORT OrbitLanes::take()
@@ -51,35 +46,35 @@ USHORT OrbitLanes::take()
     return counts_[slot];
 }
 
-// A lane's count is the steps made since it was filled, when its orbit is
-// found outside, or the limit, when the clock reaches its deadline first.
+// An orbit that reaches the limit gives the limit: the kernel is asked for
+// no more steps than the soonest busy orbit has left, and when the clock
+// gets there the orbits at the limit end here.
 void OrbitLanes::follow()
 {
-    const std::uint32_t busy = ~free_ & allLanes_;
-    const std::int64_t until = soonest_ - clock_ < kStepsAtMost ? soonest_ : clock_ + kStepsAtMost;
-    std::uint32_t outside = 0;
-    clock_ += kernel_(&orbits_, int(until - clock_), &outside);
+    const std::int64_t until = soonest_ - work_.clock < kStepsAtMost ? soonest_ : work_.clock + kStepsAtMost;
+    kernel_(&work_, int(until - work_.clock));
 
-    std::uint32_t ended = outside & busy;
-    bool soonestEnded = false;
-    if (clock_ == soonest_) {
-        for (std::uint32_t b = busy; b != 0; b &= b - 1)
-            if (const int lane = std::countr_zero(b); deadline_[lane] == clock_)
-                ended |= 1u << lane;
-        soonestEnded = true;
+    // The samples still waiting, to the front.
+    const int waiting = work_.feedEnd - work_.feedNext;
+    if (work_.feedNext > 0 && waiting > 0) {
+        std::memmove(work_.feedRe, work_.feedRe + work_.feedNext, sizeof(double) * std::size_t(waiting));
+        std::memmove(work_.feedIm, work_.feedIm + work_.feedNext, sizeof(double) * std::size_t(waiting));
+        std::memmove(work_.feedSlot, work_.feedSlot + work_.feedNext, sizeof(unsigned) * std::size_t(waiting));
     }
-    for (std::uint32_t b = ended; b != 0; b &= b - 1) {
+    work_.feedNext = 0;
+    work_.feedEnd = waiting;
+
+    soonest_ = kNever;
+    for (std::uint32_t b = work_.busy; b != 0; b &= b - 1) {
         const int lane = std::countr_zero(b);
-        settle(slot_[lane], USHORT(clock_ - (deadline_[lane] - limit_)));
-        soonestEnded |= deadline_[lane] == soonest_;
-        orbits_.zRe[lane] = orbits_.zIm[lane] = orbits_.cRe[lane] = orbits_.cIm[lane] = 0;
-    }
-    free_ |= ended;
-    if (soonestEnded) {
-        soonest_ = kNever;
-        for (std::uint32_t b = ~free_ & allLanes_; b != 0; b &= b - 1)
-            if (const int lane = std::countr_zero(b); deadline_[lane] < soonest_)
-                soonest_ = deadline_[lane];
+        const std::int64_t deadline = work_.start[lane] + limit_;
+        if (deadline == work_.clock) {
+            settle(work_.slot[lane], limit_);
+            work_.zRe[lane] = work_.zIm[lane] = work_.cRe[lane] = work_.cIm[lane] = 0;
+            work_.busy &= ~(1u << lane);
+        } else if (deadline < soonest_) {
+            soonest_ = deadline;
+        }
     }
 }
 

@@ -11,11 +11,12 @@
 
 class OrbitLanes {
 public:
-    // Forgets every sample added; the next ones are counted up to `limit`.
+    // Forgets every sample added; the next ones are counted up to `limit`
+    // with `kernel`.
     void start(const OrbitKernel& kernel, USHORT limit);
 
     // Whether another sample may be added.
-    bool hasRoom() const { return free_ != 0 && tail_ - head_ < kRing; }
+    bool hasRoom() const { return work_.feedEnd < OrbitWork::kFeed && tail_ - head_ < kRing; }
     void add(double cRe, double cIm);
 
     // Whether the count of the oldest sample not yet taken is known, and
@@ -23,9 +24,10 @@ public:
     bool ready() const { return head_ != tail_ && known_[head_ % kRing]; }
     USHORT take();
 
-    // Whether some lane follows an orbit, and steps the orbits until at
-    // least one ends or a bounded number of steps is made.
-    bool following() const { return free_ != allLanes_; }
+    // Whether some sample waits for its count in a lane or for a lane, and
+    // steps the orbits until the waiting samples have a lane each, or a
+    // bounded number of steps is made.
+    bool following() const { return work_.busy != 0 || work_.feedNext != work_.feedEnd; }
     void follow();
 
 private:
@@ -40,17 +42,11 @@ private:
     static constexpr int kStepsAtMost = 4096;
     static constexpr std::int64_t kNever = INT64_MAX;
 
-    Orbits orbits_;
+    OrbitWork work_;
     PFNORBITS kernel_ = nullptr;
-    std::uint32_t allLanes_ = 0;
-    std::uint32_t free_ = 0;  // a bit for each lane that follows no orbit
     USHORT limit_ = 0;
-    // Steps made by the kernel since start(), and for each lane the step at
-    // which its orbit reaches the limit; the soonest of those.
-    std::int64_t clock_ = 0;
-    std::int64_t deadline_[Orbits::kMaxLanes] = {};
+    // The clock at which the soonest busy orbit reaches the limit.
     std::int64_t soonest_ = kNever;
-    unsigned slot_[Orbits::kMaxLanes] = {};  // the ring's slot of each lane's sample
     // Samples head_ to tail_ - 1 (counted since start(), modulo 2^32) are in
     // the ring, at their number modulo kRing.
     unsigned head_ = 0;

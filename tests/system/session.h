@@ -130,7 +130,8 @@ public:
     bool typeText(const std::string& window, const std::string& text);
     bool moveTo(int x, int y);
     bool click(int x, int y);
-    bool doubleClick(int x, int y);
+    // The second click `delayMs` after the first.
+    bool doubleClick(int x, int y, int delayMs = 80);
     // Closes the frame from the window manager, as its close button does;
     // true once the frame has been asked to close.
     bool closeFromWindowManager();
