@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/bounds.h"
 #include "win/dialog.h"
 
 namespace fuzztargets {

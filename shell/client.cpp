@@ -27,7 +27,7 @@ MRESULT ImageWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     case WM_SIZE:
         return SizeClient(mp2);
     case WM_COMMAND:
-        return Command(hwnd, msg, mp1, mp2);
+        return RunMenuCommand(hwnd, msg, mp1, mp2);
     case WM_PAINT:
         return PaintClient(hwnd);
     case WM_MOUSEMOVE:
@@ -37,7 +37,7 @@ MRESULT ImageWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     case WM_BUTTON1DBLCLK:
         return Button1DoubleClick(hwnd, msg, mp1, mp2);
     case WM_CHAR:
-        return Char();
+        return CancelTrackingOnKey();
     case WM_SETFOCUS:
         return FocusChange(hwnd, msg, mp1, mp2);
     case WM_IMAGECOMPLETE:

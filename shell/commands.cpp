@@ -4,7 +4,7 @@
 #include "resources/ids.h"
 #include "shell/shell.h"
 
-MRESULT Command(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+MRESULT RunMenuCommand(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     PFNWP proc = nullptr;
     USHORT idDialog = 0;

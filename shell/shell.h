@@ -47,11 +47,11 @@ MRESULT SizeClient(MPARAM mp2);
 MRESULT DestroyClient(void);
 MRESULT PaintClient(HWND hwnd);
 MRESULT ImageComplete(HWND hwnd);
-MRESULT Command(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT RunMenuCommand(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT Button1DoubleClick(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT MouseMove(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT Button1Down(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
-MRESULT Char(void);
+MRESULT CancelTrackingOnKey(void);
 MRESULT FocusChange(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
 // Ends a selection in progress: the rectangle erased, the capture released and

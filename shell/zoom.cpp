@@ -1,7 +1,7 @@
 // The rubber-band zoom (double-click, move, click) and the pointer readout.
 #include <cstdio>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/bounds.h"
 #include "shell/shell.h"
 
 SHORT fTracking;
@@ -137,7 +137,7 @@ MRESULT Button1Down(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT Char(void)
+MRESULT CancelTrackingOnKey(void)
 {
     CancelTracking();
     return MRFROMSHORT(0);

@@ -189,7 +189,7 @@ int dumpText(const Resource& r)
         for (int y = 0; y < icon->height; ++y) {
             std::string row;
             for (int x = 0; x < icon->width; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y * icon->width + x);
+                const std::size_t i = std::size_t(y) * std::size_t(icon->width) + std::size_t(x);
                 row += icon->andMask[i] ? (icon->xorMask[i] ? '~' : ' ') : (icon->xorMask[i] ? '.' : '#');
             }
             std::printf("|%s|\n", row.c_str());

@@ -51,6 +51,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "harness/child.h"
 #include "pm/dos.h"
 #include "pm/headless.h"
 #include "pm/win.h"
@@ -63,8 +64,6 @@ namespace {
 double SampleCoordinate(double min, double max, SHORT size, int index) { return ((max - min) / size) * index + min; }
 }  // namespace
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -74,58 +73,16 @@ constexpr int kScreenCx = 1920, kScreenCy = 1080;
 
 // --- processes --------------------------------------------------------------
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int errFd, int keepFd,
+// Starts `argv` with this process's environment and `extraEnv` in it, its
+// standard error to `errFd`, `fd3` as its descriptor 3, on `cpu`.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int errFd, int fd3,
             int cpu = -1)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const auto& x : extraEnv)
-            replaced = replaced || entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
-        if (!replaced)
-            env.push_back(entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (cpu >= 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        ::sched_setaffinity(0, sizeof set, &set);
-    }
-    const int devnull = ::open("/dev/null", O_RDWR);
-    ::dup2(devnull, 0);
-    ::dup2(devnull, 1);
-    ::dup2(errFd >= 0 ? errFd : devnull, 2);
-    int first = 3;
-    if (keepFd >= 0) {
-        ::dup2(keepFd, 3);
-        first = 4;
-    }
-    ::syscall(SYS_close_range, first, ~0u, 0);
-    ::execvpe(args[0], args.data(), envp.data());
-    ::_exit(127);
+    return harness::spawn(argv, harness::withEnvironment(harness::ownEnvironment(), extraEnv),
+                          {.err = errFd, .fd3 = fd3, .cpu = cpu});
 }
 
-void end(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGKILL);
-    int status;
-    ::waitpid(pid, &status, 0);
-}
+void end(pid_t pid) { harness::stop(pid, SIGKILL); }
 
 // What a child has written to a pipe, read as it comes; `pos` is how far
 // it has been looked at.

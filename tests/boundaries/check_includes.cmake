@@ -1,6 +1,8 @@
 # Fails when an include crosses a boundary of the code's shape:
 #   the program (shell, render, dialogs, resources) includes the platform's
-#     declarations (pm/include) and its own headers only;
+#     declarations (pm/include) and its own headers only, each part those of
+#     the parts below it (shell over dialogs over resources over render), and
+#     the headless viewer (demo) all of them;
 #   a host (pm/host, on Qt; pm/headless) includes the port and its own
 #     headers, and Qt (the Qt host alone);
 #   each area of the layer includes the platform's declarations, its own
@@ -12,12 +14,12 @@ cmake_minimum_required(VERSION 3.25)
 
 # What each folder may include in quotes, as path prefixes ("pm/" being the
 # platform's declarations); Qt's headers too where QT is listed.
-set(program_allowed "pm/ shell/ render/ dialogs/ resources/")
 set(rules
-    "shell|${program_allowed}"
-    "render|${program_allowed}"
-    "dialogs|${program_allowed}"
-    "resources|${program_allowed}"
+    "demo|pm/ shell/ dialogs/ resources/ render/"
+    "shell|pm/ shell/ dialogs/ resources/ render/"
+    "dialogs|pm/ dialogs/ resources/ render/"
+    "resources|pm/ resources/ render/"
+    "render|pm/ render/"
     "pm/include/pm|pm/"
     "pm/dos|pm/ dos/"
     "pm/gpi|pm/ gpi/ port/ dos/"

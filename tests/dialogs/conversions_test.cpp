@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/bounds.h"
 #include "fuzz/targets.h"
 #include "win/dialog.h"
 

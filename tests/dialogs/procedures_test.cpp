@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dialogs/bounds.h"
 #include "dialogs/dialogs.h"
 #include "host/control.h"
 #include "render/params.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/bounds.h"
 #include "viewer.h"
 #include "tests/support/support.h"
 

@@ -23,8 +23,9 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "harness/child.h"
 
 namespace {
 
@@ -54,39 +55,19 @@ Outcome RunOne(const std::string& driver, std::uint64_t seed, int timeoutSeconds
 {
     Outcome o;
     const auto start = Clock::now();
-    const pid_t pid = ::fork();
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A process group of its own, so that a hung session goes with all of it.
+    pid_t pid = harness::spawn({driver, std::to_string(seed)}, harness::ownEnvironment(), {.out = log, .err = log});
+    if (log >= 0)
+        ::close(log);
     if (pid < 0) {
         o.why = "fork failed";
         return o;
     }
-    if (pid == 0) {
-        const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            ::close(fd);
-        }
-        // Its own process group, so that a hung session goes with all of it.
-        ::setpgid(0, 0);
-        const std::string arg = std::to_string(seed);
-        ::execl(driver.c_str(), driver.c_str(), arg.c_str(), static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    int status = 0;
-    bool timedOut = false;
-    for (;;) {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            break;
-        if (Clock::now() - start > std::chrono::seconds(timeoutSeconds)) {
-            timedOut = true;
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const int status = harness::reap(pid, harness::Seconds(timeoutSeconds));
+    const bool timedOut = status == -1;
+    if (timedOut)
+        harness::stop(pid, SIGKILL);
     o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     o.output = ReadAll(logPath);
     if (timedOut)

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "harness/child.h"
 
 #ifdef ZORVINTE_VIEWER_TSAN_OPTIONS
 // The tests' own process runs Qt's image code (screenshots), which is not
@@ -29,80 +27,17 @@ namespace sys {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using harness::ownEnvironment;
+using harness::reap;
+using harness::spawn;
+using harness::stop;
+using harness::withEnvironment;
 
 constexpr const char* kTracePrefix = "zorvinte-trace: ";
 
 Clock::time_point after(Seconds timeout) { return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout); }
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-// Starts `argv` in a process group of its own with the given environment,
-// standard input from /dev/null, and `outFd` and `errFd` (or /dev/null) as
-// its output; `keepFd` becomes its descriptor 3. The child dies with us.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd, int errFd,
-            int keepFd = -1)
-{
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    // The child: only calls that are safe between fork and exec.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(126);
-    ::setpgid(0, 0);
-    const int devnull = ::open("/dev/null", O_RDWR);
-    ::dup2(devnull, 0);
-    ::dup2(outFd >= 0 ? outFd : devnull, 1);
-    ::dup2(errFd >= 0 ? errFd : devnull, 2);
-    int firstToClose = 3;
-    if (keepFd >= 0) {
-        ::dup2(keepFd, 3);
-        firstToClose = 4;
-    }
-    ::syscall(SYS_close_range, firstToClose, ~0u, 0);
-    ::execvpe(args[0], args.data(), envp.data());
-    ::_exit(127);
-}
-
-// Waits up to `timeout` for `pid`; its wait status, or -1 if still running.
-int reap(pid_t pid, Seconds timeout)
-{
-    const auto deadline = after(timeout);
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return status;
-        if (r < 0 && errno != EINTR)
-            return 0;
-        if (Clock::now() >= deadline)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// Ends a process group politely, then firmly.
-void stop(pid_t& pid, int firstSignal)
-{
-    if (pid <= 0)
-        return;
-    ::kill(-pid, firstSignal);
-    ::kill(pid, firstSignal);
-    if (reap(pid, Seconds{3}) == -1) {
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
-        reap(pid, Seconds{10});
-    }
-    pid = -1;
-}
 
 int exitCode(int status)
 {
@@ -147,24 +82,6 @@ std::vector<std::string> words(const std::string& line)
     return out;
 }
 
-std::vector<std::string> withEnv(std::vector<std::string> base, const std::vector<std::string>& extra)
-{
-    for (const auto& e : extra) {
-        const std::string key = e.substr(0, e.find('=') + 1);
-        std::erase_if(base, [&](const std::string& b) { return startsWith(b, key); });
-        base.push_back(e);
-    }
-    return base;
-}
-
-std::vector<std::string> ownEnv()
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
-    return env;
-}
-
 }  // namespace
 
 CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env, Seconds timeout,
@@ -174,10 +91,10 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::vector
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return result;
-    std::vector<std::string> base = ownEnv();
+    std::vector<std::string> base = ownEnvironment();
     for (const std::string& name : unset)
         std::erase_if(base, [&](const std::string& e) { return startsWith(e, name + "="); });
-    const pid_t pid = spawn(argv, withEnv(base, env), fds[1], withStderr ? fds[1] : -1);
+    const pid_t pid = spawn(argv, withEnvironment(base, env), {.out = fds[1], .err = withStderr ? fds[1] : -1});
     ::close(fds[1]);
     if (pid < 0) {
         ::close(fds[0]);
@@ -229,7 +146,7 @@ Session::~Session()
 
 std::vector<std::string> Session::childEnv(const std::vector<std::string>& extra) const
 {
-    std::vector<std::string> env = ownEnv();
+    std::vector<std::string> env = ownEnvironment();
     if (desktop_ != Desktop::X11) {
         std::erase_if(env, [](const std::string& e) {
             return startsWith(e, "DISPLAY=") || startsWith(e, "WAYLAND_") || startsWith(e, "ZORVINTE_") ||
@@ -243,13 +160,13 @@ std::vector<std::string> Session::childEnv(const std::vector<std::string>& extra
             "QT_QPA_PLATFORM=wayland",
         };
         own.insert(own.end(), extra.begin(), extra.end());
-        return withEnv(env, own);
+        return withEnvironment(env, own);
     }
     std::erase_if(env, [](const std::string& e) {
         return startsWith(e, "WAYLAND_DISPLAY=") || startsWith(e, "WAYLAND_SOCKET=") || startsWith(e, "ZORVINTE_") ||
                startsWith(e, "SESSION_MANAGER=") || startsWith(e, "DBUS_SESSION_BUS_ADDRESS=");
     });
-    return withEnv(env, [&] {
+    return withEnvironment(env, [&] {
         std::vector<std::string> own{
             "DISPLAY=" + display_,
             "XDG_RUNTIME_DIR=" + dir_ + "/rt",
@@ -303,7 +220,7 @@ bool Session::startCompositor()
         std::ofstream(dir_ + "/sway.conf") << "output HEADLESS-1 resolution " << screenCx_ << "x" << screenCy_
                                            << " position 0 0\nxwayland disable\nseat seat0 fallback true\n";
         argv = {"sway", "-c", dir_ + "/sway.conf"};
-        env = withEnv(env, {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+        env = withEnvironment(env, {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
                             "HOME=" + dir_});
         if (::geteuid() == 0) {
             std::error_code ignored;
@@ -318,7 +235,7 @@ bool Session::startCompositor()
             argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         }
     }
-    server_ = spawn(argv, env, -1, -1);
+    server_ = spawn(argv, env);
     const auto deadline = after(kStartTimeout);
     while (Clock::now() < deadline) {
         if (std::filesystem::exists(rt + "/" + display_)) {
@@ -368,7 +285,7 @@ bool Session::startServer()
     const std::string screen =
         std::to_string(screenCx_) + "x" + std::to_string(screenCy_) + "x" + std::to_string(depth_);
     server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, childEnv({}),
-                    -1, -1, fds[1]);
+                    {.fd3 = fds[1]});
     ::close(fds[1]);
     std::string number;
     const bool got = readUntil(fds[0], number, after(kStartTimeout),
@@ -421,7 +338,7 @@ bool Session::startWindowManager()
         std::filesystem::create_directories(dir_ + "/config/openbox");
         std::ofstream(dir_ + "/config/openbox/rc.xml") << rc;
     }
-    wm_ = spawn({"openbox", "--sm-disable"}, childEnv({}), -1, -1);
+    wm_ = spawn({"openbox", "--sm-disable"}, childEnv({}));
     // The work area is among the last things that openbox publishes as it
     // starts, after its check window: a viewer started before it would take
     // the whole screen for the work area.
@@ -449,7 +366,7 @@ bool Session::spawnViewer(const std::vector<std::string>& extraEnv)
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<std::string> argv = wrapper_;
     argv.emplace_back(program_.empty() ? std::string(ZORVINTE_VIEWER) : program_);
-    viewer_ = spawn(argv, childEnv(env), -1, fds[1]);
+    viewer_ = spawn(argv, childEnv(env), {.err = fds[1]});
     ::close(fds[1]);
     reader_ = std::thread([this, fd = fds[0]] { readTrace(fd); });
     return true;
@@ -666,7 +583,7 @@ bool Session::moveFrame(int x, int y)
 
 bool Session::startService(const std::vector<std::string>& argv)
 {
-    const pid_t pid = spawn(argv, childEnv({}), -1, -1);
+    const pid_t pid = spawn(argv, childEnv({}));
     if (pid < 0)
         return false;
     services_.push_back(pid);

@@ -1,10 +1,13 @@
-// Runs the built zorvinte-res as a developer would.
+// Runs the built tools as a developer would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -17,11 +20,11 @@ struct Outcome {
     std::string out;
 };
 
-// Runs the tool with `args`; `streams` picks what is captured ("2>&1" for
+// Runs `tool` with `args`; `streams` picks what is captured ("2>&1" for
 // both, "2>/dev/null" for standard output alone).
-Outcome run(const std::string& args, const char* streams = "2>/dev/null")
+Outcome runTool(const char* tool, const std::string& args, const char* streams)
 {
-    const std::string command = std::string("'") + ZORVINTE_RES_TOOL + "' " + args + " " + streams;
+    const std::string command = std::string("'") + tool + "' " + args + " " + streams;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return {-1, {}};
@@ -32,6 +35,11 @@ Outcome run(const std::string& args, const char* streams = "2>/dev/null")
         out.append(buf, n);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+Outcome run(const std::string& args, const char* streams = "2>/dev/null")
+{
+    return runTool(ZORVINTE_RES_TOOL, args, streams);
 }
 
 TEST(ZorvinteRes, ListsEveryResourceWithTypeIdAndSize)
@@ -106,6 +114,39 @@ TEST(ZorvinteRes, MessagesGoToStandardError)
 
     const Outcome missing = run("dump dialog 31", "2>&1 >/dev/null");
     EXPECT_EQ(missing.out, "zorvinte-res: no resource RT_DIALOG 31 in module 0\n");
+}
+
+// The icon tool takes one output path: an option in its place is refused,
+// with the usage on standard error, and written nowhere.
+TEST(ZorvinteIconPng, WritesTheIconAndTakesNoOption)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "zorvinte-icon-png";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string in = "cd '" + dir.string() + "' && ";
+    auto icon = [&](const std::string& args, const char* streams) {
+        return runTool("sh", "-c \"" + in + "'" ZORVINTE_ICON_TOOL "' " + args + "\"", streams);
+    };
+
+    for (const char* option : {"--list", "-o", "-", "--"}) {
+        const Outcome refused = icon(option, "2>&1 >/dev/null");
+        EXPECT_EQ(refused.code, 2) << option;
+        EXPECT_THAT(refused.out, HasSubstr("usage: zorvinte-icon-png OUTPUT.png\n")) << option;
+    }
+    EXPECT_EQ(icon("", "2>/dev/null").code, 2);
+    EXPECT_EQ(icon("a.png b.png", "2>/dev/null").code, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+    const Outcome help = icon("--help", "2>/dev/null");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_THAT(help.out, StartsWith("usage: zorvinte-icon-png OUTPUT.png\n"));
+
+    ASSERT_EQ(icon("./-icon.png", "2>&1").code, 0);
+    std::ifstream png(dir / "-icon.png", std::ios::binary);
+    std::string magic(8, '\0');
+    png.read(magic.data(), 8);
+    EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
