@@ -17,8 +17,14 @@
 //    no render and no lock involved. Then the kernel's floor under the
 //    closing: how long a process whose other thread spins in the idle-time
 //    class takes to end after its exit, beside a busy loop and without.
+// 5. Opening and closing each box and dialog, with no render under way: the
+//    main thread's processor time from the command to the window shown, and
+//    the pixels of the frame repainted (XDamage), beside the same of a plain
+//    Qt program's dialog (bench_plain_dialog).
 //
-// Run: build/default/bench/system/bench_window [rounds | lock | answers]
+// Run: build/default/bench/system/bench_window [rounds | lock | answers [VIEWER]]
+// With VIEWER, the answers and openings are those of that build of the
+// viewer (one of another commit, say) in place of this one's.
 // It needs Xvfb on the machine. The last line printed by a full run is
 // "window / headless: R".
 #include <fcntl.h>
@@ -39,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <optional>
@@ -49,6 +56,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 #include "harness/child.h"
@@ -70,6 +78,9 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 constexpr int kScreenCx = 1920, kScreenCy = 1080;
+
+// The viewer the answers are measured on.
+const char* viewer = ZORVINTE_VIEWER;
 
 // --- processes --------------------------------------------------------------
 
@@ -524,6 +535,9 @@ public:
     {
         // A window asked about may have gone meanwhile (the viewer ending).
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        int error = 0;
+        if (dpy_ != nullptr && XDamageQueryExtension(dpy_, &damageEvent_, &error) == False)
+            damageEvent_ = -1;
     }
     ~Driver()
     {
@@ -602,8 +616,35 @@ public:
         XFlush(dpy_);
     }
 
+    // From now on what is drawn into `window` is counted.
+    bool watchDamage(unsigned long long window)
+    {
+        if (damageEvent_ < 0)
+            return false;
+        XDamageCreate(dpy_, Window(window), XDamageReportRawRectangles);
+        repainted();
+        return true;
+    }
+    // The pixels drawn into the watched window since the last call; an area
+    // drawn twice counts twice.
+    long repainted()
+    {
+        XSync(dpy_, False);
+        long area = 0;
+        while (XPending(dpy_) > 0) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type == damageEvent_ + XDamageNotify) {
+                const auto* d = reinterpret_cast<const XDamageNotifyEvent*>(&e);
+                area += long(d->area.width) * long(d->area.height);
+            }
+        }
+        return area;
+    }
+
 private:
     Display* dpy_;
+    int damageEvent_ = -1;
 };
 
 // One viewer, from its start to its end, with the measures taken.
@@ -614,7 +655,7 @@ Answers answersOfOneViewer(Driver& x, const std::string& display, const std::str
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return a;
-    const pid_t pid = spawn({ZORVINTE_VIEWER},
+    const pid_t pid = spawn({viewer},
                             {"ZORVINTE_TRACE=1", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime},
                             fds[1], -1, cpu);
     ::close(fds[1]);
@@ -762,6 +803,204 @@ Answers answersOfOneViewer(Driver& x, const std::string& display, const std::str
     return a;
 }
 
+// --- opening boxes and dialogs ---------------------------------------------
+//
+// Each box and dialog of the viewer opened and closed a few times with no
+// render under way, and a plain Qt program's dialog the same way: the main
+// thread's processor time from the key of the command (the menu's letter,
+// the dialog's Enter) to the window shown, once the thread has nothing more
+// to do; and the pixels drawn into the frame's window by the opening and by
+// the closing. What a window's closing shows again of the frame (the menu's
+// popup as it closes, the dialog's own place) has to be drawn, and the menu
+// bar shows its title chosen and then not; the rest did not change. The
+// completion box follows a render, whose last band may still reach the
+// window after it: only its closing is measured.
+
+// The processor time of the main thread of `pid` so far, from the
+// scheduler's own count.
+double mainThreadSeconds(pid_t pid)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    unsigned long long runNs = 0;
+    schedstat >> runNs;
+    return double(runNs) * 1e-9;
+}
+
+// The main thread's processor time once it has had none for 30 ms on end:
+// what was asked of it is done.
+double settled(pid_t pid)
+{
+    double last = mainThreadSeconds(pid);
+    for (int still = 0; still < 3;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double now = mainThreadSeconds(pid);
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+struct Openings {
+    std::string what;
+    std::vector<double> seconds;       // the main thread's, the command to the window shown
+    std::vector<double> opened, closed;  // pixels of the frame repainted
+};
+
+// One program, started on `cpu`, its windows opened `count` times each:
+// the viewer's boxes and dialogs, or (`plain`) the plain Qt program's one
+// dialog.
+std::vector<Openings> openingsOfOneProgram(Driver& x, const std::string& display, const std::string& runtime, int cpu,
+                                           bool plain, int count)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = spawn({plain ? ZORVINTE_PLAIN_DIALOG : viewer},
+                            {"ZORVINTE_TRACE=1", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime},
+                            fds[1], -1, cpu);
+    ::close(fds[1]);
+    Stream out{fds[0], {}, 0};
+    const auto fail = [&](const char* what) {
+        std::fprintf(stderr, "bench_window: %s; the program said:\n%s\n", what, out.text.c_str());
+        end(pid);
+        ::close(fds[0]);
+        return std::vector<Openings>{};
+    };
+    const auto lastId = [&](const char* prefix) {
+        return idAfter(out.text.substr(out.text.rfind(prefix)), prefix);
+    };
+    if (!waitFor(out, "zorvinte-trace: frame ", Seconds{60}))
+        return fail("no frame");
+    const unsigned long long frame = lastId("frame ");
+    if (!plain) {
+        if (!waitFor(out, "The image is completed.", Seconds{120}))
+            return fail("no completion");
+        x.focus(lastId("msgbox "));
+        x.press(XK_Return);
+        if (!waitFor(out, "msgbox-end", Seconds{20}))
+            return fail("the box did not go");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!x.watchDamage(frame))
+        return fail("no XDamage on the display");
+    // What leads to the command (not measured), the command's key, the
+    // trace line that says the window is shown, and the key that closes it
+    // and the line that says it has gone.
+    const auto measure = [&](Openings& o, const std::function<bool()>& before, KeySym command, const char* shown,
+                             KeySym closing, const char* gone) {
+        if (!before())
+            return false;
+        // A render's last band may still reach the window after the box
+        // that follows it: that opening is not measured.
+        const bool afterRender = std::strstr(shown, "completed") != nullptr;
+        settled(pid);
+        x.repainted();
+        const double t0 = mainThreadSeconds(pid);
+        x.press(command);
+        if (!waitFor(out, shown, Seconds{240}))
+            return false;
+        const double t1 = settled(pid);
+        const long opened = x.repainted();
+        if (!afterRender) {
+            o.seconds.push_back(t1 - t0);
+            o.opened.push_back(double(opened));
+        }
+        x.focus(lastId(std::strstr(shown, "dialog") != nullptr ? "dialog-window " : "msgbox "));
+        x.press(closing);
+        if (!waitFor(out, gone, Seconds{20}))
+            return false;
+        settled(pid);
+        o.closed.push_back(double(x.repainted()));
+        return true;
+    };
+    const auto pullDown = [&] {
+        x.focus(frame);
+        x.chord(XK_Alt_L, XK_o);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
+    };
+    struct Dialog {
+        const char* what;
+        KeySym letter;
+    };
+    const std::vector<Dialog> dialogs = plain ? std::vector<Dialog>{{"a plain Qt program's dialog (QDialog::exec)", XK_c}}
+                                              : std::vector<Dialog>{{"the Coordinates dialog", XK_c},
+                                                                    {"the Colors dialog", XK_l},
+                                                                    {"the Iterations dialog", XK_i},
+                                                                    {"the About box", XK_a}};
+    std::vector<Openings> all;
+    for (const Dialog& d : dialogs) {
+        Openings o{d.what, {}, {}, {}};
+        for (int i = 0; i < count; ++i)
+            if (!measure(o, pullDown, d.letter, "zorvinte-trace: dialog-window ", XK_Escape, "zorvinte-trace: dialog-end "))
+                return fail("a dialog did not open or close");
+        all.push_back(o);
+    }
+    if (!plain) {
+        // The refusal box over the Iterations dialog, and the completion box
+        // of the render that the dialog's OK starts.
+        Openings refusal{"the refusal box over the Iterations dialog", {}, {}, {}};
+        Openings completion{"the completion box", {}, {}, {}};
+        for (int i = 0; i < count; ++i) {
+            for (const bool zero : {true, false}) {
+                const auto iterations = [&] {
+                    pullDown();
+                    x.press(XK_i);
+                    if (!waitFor(out, "zorvinte-trace: dialog-window ", Seconds{20}))
+                        return false;
+                    x.focus(lastId("dialog-window "));
+                    if (zero) {
+                        x.press(XK_Home);
+                        x.chord(XK_Shift_L, XK_End);
+                        x.press(XK_BackSpace);
+                        x.press(XK_0);
+                    }
+                    return true;
+                };
+                if (!measure(zero ? refusal : completion, iterations, XK_Return,
+                             zero ? "zorvinte-trace: msgbox 0x" : "The image is completed.", XK_Return,
+                             "zorvinte-trace: msgbox-end"))
+                    return fail("a box did not open or close");
+                if (zero) {
+                    x.focus(lastId("dialog-window "));
+                    x.press(XK_Escape);
+                    if (!waitFor(out, "zorvinte-trace: dialog-end 50", Seconds{20}))
+                        return fail("the Iterations dialog did not end");
+                }
+            }
+        }
+        all.push_back(refusal);
+        all.push_back(completion);
+    }
+    end(pid);
+    ::close(fds[0]);
+    return all;
+}
+
+void openingsSideBySide(Driver& x, const std::string& display, const std::string& runtime, int count)
+{
+    const std::vector<Openings> viewerOpenings = openingsOfOneProgram(x, display, runtime, renderCpu, false, count);
+    const std::vector<Openings> plainOpenings = openingsOfOneProgram(x, display, runtime, renderCpu, true, count);
+    if (viewerOpenings.empty() || plainOpenings.empty())
+        return;
+    std::printf("opening and closing boxes and dialogs, %d times each, on processor %d, no render under way "
+                "(medians; the frame's pixels drawn, twice-drawn ones twice, of %d x %d):\n",
+                count, renderCpu, kScreenCx, kScreenCy);
+    for (const std::vector<Openings>* list : {&viewerOpenings, &plainOpenings})
+        for (const Openings& o : *list) {
+            if (o.seconds.empty())
+                std::printf("  %s: its opening not measured (it follows a render)", o.what.c_str());
+            else
+                std::printf("  %s: main thread %.2f ms (longest %.2f) from the command to the window shown; frame "
+                            "repainted %.0f px opening (most %.0f)",
+                            o.what.c_str(), median(o.seconds) * 1e3, maxOf(o.seconds) * 1e3, median(o.opened),
+                            maxOf(o.opened));
+            std::printf(", %.0f px closing (most %.0f)\n", median(o.closed), maxOf(o.closed));
+        }
+    std::printf("the viewer's Coordinates dialog / the plain Qt program's dialog: main thread %.2f\n",
+                median(viewerOpenings[0].seconds) / median(plainOpenings[0].seconds));
+}
+
 void answersUnderLoad(const std::string& display, const std::string& runtime, int rounds)
 {
     Driver x(display);
@@ -769,6 +1008,7 @@ void answersUnderLoad(const std::string& display, const std::string& runtime, in
         std::fprintf(stderr, "bench_window: no display for the latency runs\n");
         return;
     }
+    openingsSideBySide(x, display, runtime, 5);
     // During a render, and, for comparison, with no render under way: what
     // sharing the processor with a busy loop costs the main thread alone.
     // Then with no render but a spinner on the processor, which has the
@@ -878,6 +1118,8 @@ int main(int argc, char** argv)
     offscreenScreen(kScreenCy);
 
     if (answersOnly) {
+        if (argc > 2)
+            viewer = argv[2];
         answersUnderLoad(display, runtime, 3);
         end(server);
         ::rmdir(dir);

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -197,42 +196,15 @@ QWidget* controlWidget(HWND hwnd)
 
 bool inCp437(const QString& text)
 {
-    static const QHash<char16_t, char> table = [] {
-        QHash<char16_t, char> t;
-        for (int b = 0x80; b < 0x100; ++b) {
-            const char c = static_cast<char>(b);
-            t.insert(fromCp437(std::string_view(&c, 1)).at(0).unicode(), c);
-        }
-        return t;
-    }();
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if ((u == 0 || u >= 0x80) && !table.contains(u))
-            return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return cp437Byte(ch.unicode()).has_value(); });
 }
 
 std::string toCp437(const QString& text)
 {
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u != 0 && u < 0x80) {
-            out.push_back(static_cast<char>(u));
-            continue;
-        }
-        char found = '?';
-        for (int b = 0x80; b < 0x100; ++b) {
-            const char c = static_cast<char>(b);
-            if (fromCp437(std::string_view(&c, 1)).at(0).unicode() == u) {
-                found = c;
-                break;
-            }
-        }
-        out.push_back(found);
-    }
+    for (QChar ch : text)
+        out.push_back(cp437Byte(ch.unicode()).value_or('?'));
     return out;
 }
 

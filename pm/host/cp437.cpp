@@ -1,5 +1,8 @@
 #include "host/cp437.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace pm::host {
 namespace {
 
@@ -32,6 +35,16 @@ QString fromCp437(std::string_view text)
     for (char c : text)
         s.append(toChar(c));
     return s;
+}
+
+std::optional<char> cp437Byte(char16_t u)
+{
+    if (u != 0 && u < 0x80)
+        return static_cast<char>(u);
+    const auto* found = std::find(std::begin(kUpperHalf), std::end(kUpperHalf), u);
+    if (found == std::end(kUpperHalf))
+        return std::nullopt;
+    return static_cast<char>(0x80 + (found - std::begin(kUpperHalf)));
 }
 
 QString mnemonicText(std::string_view text)

@@ -15,6 +15,7 @@
 
 #include "host/control.h"
 #include "host/cp437.h"
+#include "host/modal.h"
 
 namespace pm::host {
 namespace {
@@ -135,9 +136,7 @@ void showDialog(HWND hwndDlg, HWND focusHwnd)
     DialogWidget* widget = host != nullptr ? host->dialog.data() : nullptr;
     if (widget == nullptr)
         return;
-    widget->show();
-    widget->raise();
-    widget->activateWindow();
+    showModal(widget);
     // The focus chosen before the window existed on screen.
     if (QWidget* focus = controlWidget(focusHwnd))
         focus->setFocus(Qt::OtherFocusReason);

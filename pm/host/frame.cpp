@@ -286,6 +286,11 @@ void ClientWidget::postKey(QKeyEvent* event, bool release)
     port::input(hwnd_, WM_CHAR, mp1, MPFROM2SHORT(character, vk));
 }
 
+// The client shows no focus: Qt would repaint all of it whenever it took or
+// lost the keyboard, as a box, dialog or menu opens over it and closes.
+void ClientWidget::focusInEvent(QFocusEvent*) {}
+void ClientWidget::focusOutEvent(QFocusEvent*) {}
+
 void ClientWidget::keyPressEvent(QKeyEvent* event) { postKey(event, false); }
 void ClientWidget::keyReleaseEvent(QKeyEvent* event) { postKey(event, true); }
 

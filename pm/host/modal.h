@@ -1,25 +1,14 @@
 // Host-internal: modality for message boxes and dialogs (port beginModal).
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-#include <vector>
+class QWidget;
 
 namespace pm::host {
 
-// While it lives, no other window of the program takes mouse or keyboard
-// input, but their close buttons still reach the program, so that closing
-// the program at any moment ends it. (Qt's own modality would swallow the
-// close request of a blocked window.)
-class ModalScope {
-public:
-    explicit ModalScope(QWidget* modal);
-    ~ModalScope();
-    ModalScope(const ModalScope&) = delete;
-    ModalScope& operator=(const ModalScope&) = delete;
-
-private:
-    std::vector<QPointer<QWidget>> disabled_;
-};
+// Shows top-level widget `window`, a message box or dialog that the layer
+// runs modally, above its owner and active. On X11 it is marked modal to
+// the window manager (_NET_WM_STATE_MODAL beside the transient-for that its
+// parent gives), which then keeps it in front of its owner.
+void showModal(QWidget* window);
 
 }  // namespace pm::host

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/cp437.h"
+#include "host/modal.h"
 #include "host/windows.h"
 
 namespace pm::host {
@@ -72,9 +73,7 @@ bool showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_vie
     auto host = std::make_unique<BoxHost>();
     host->box = box;
     keep(hwnd, std::move(host));
-    box->show();
-    box->raise();
-    box->activateWindow();
+    showModal(box);
     if (pm::layer::tracing()) {
         pm::layer::trace("msgbox 0x%llx %.*s", static_cast<unsigned long long>(box->winId()),
                          static_cast<int>(text.size()), text.data());

@@ -271,6 +271,42 @@ std::optional<FrameDecorations> askDecorations(QWidget* frame)
     return FrameDecorations{*normal, *max};
 }
 
+void markModal(QWidget* window)
+{
+    if (!active() || window == nullptr)
+        return;
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (native == nullptr || native->connection() == nullptr)
+        return;
+    xcb_connection_t* c = native->connection();
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    static constexpr char kState[] = "_NET_WM_STATE", kModal[] = "_NET_WM_STATE_MODAL";
+    // Asked together: one round trip.
+    const auto treeAsked = xcb_query_tree(c, w);
+    const auto stateAsked = xcb_intern_atom(c, 0, sizeof kState - 1, kState);
+    const auto modalAsked = xcb_intern_atom(c, 0, sizeof kModal - 1, kModal);
+    const auto tree = reply(xcb_query_tree_reply(c, treeAsked, nullptr));
+    const auto stateAtom = reply(xcb_intern_atom_reply(c, stateAsked, nullptr));
+    const auto modalAtom = reply(xcb_intern_atom_reply(c, modalAsked, nullptr));
+    if (!tree || !stateAtom || !modalAtom)
+        return;
+    const xcb_atom_t state = stateAtom->atom, modal = modalAtom->atom;
+    // Said both ways, since Qt may have sent the window's mapping already: in
+    // its property, which a window manager reads as it takes the window on,
+    // and as a request to one that has taken it on.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 1, &modal);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = state;
+    message.data.data32[0] = 1;  // add
+    message.data.data32[1] = modal;
+    message.data.data32[3] = 1;  // from an application
+    xcb_send_event(c, 0, tree->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
 void watchPointer()
 {
     if (!active() || pointerWatchedFor == QCoreApplication::instance())

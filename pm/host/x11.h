@@ -27,6 +27,13 @@ struct FrameDecorations {
 // does not answer within two seconds.
 std::optional<FrameDecorations> askDecorations(QWidget* frame);
 
+// Marks top-level widget `window`, just shown, as modal to the window it is
+// transient for (_NET_WM_STATE_MODAL), so that the window manager keeps it
+// in front of its owner. Nothing elsewhere than on X11. (Marked before it
+// is shown, its native window would be made early, after which the
+// frame's clicks on a screen scaled by 2 were read a device pixel off.)
+void markModal(QWidget* window);
+
 // From now on pointer events are also read as the X server sends them,
 // in device pixels: Qt gives them in whole logical pixels, which on a
 // scaled screen skip device pixels. Once per application.

@@ -144,11 +144,14 @@ void destroy(HWND hwnd);
 // --- Modal windows --------------------------------------------------------
 
 // While `modal` is modal, the program's other windows take no mouse or
-// keyboard input, but their close requests still arrive, so that closing
-// the program works at any moment. Scopes nest; each ends in the reverse
-// order of its beginning. At its end the keyboard focus goes to `focus` (a
-// client, a dialog or its control, a message box; 0: none), and its window
-// becomes the active one, with or without a window manager.
+// keyboard input and keep their look (nothing of them is repainted), but
+// their close requests still arrive, so that closing the program works at
+// any moment. A press on one of them, or its activation, brings `modal`
+// forward with the keyboard where the desktop lets a program do so, and a
+// key pressed in one of them is `modal`'s. Scopes nest; each ends in the
+// reverse order of its beginning. At its end the keyboard focus goes to
+// `focus` (a client, a dialog or its control, a message box; 0: none), and
+// its window becomes the active one, with or without a window manager.
 void beginModal(HWND modal);
 void endModal(HWND modal, HWND focus);
 
@@ -247,7 +250,8 @@ namespace pm::port {
 // Input for window `hwnd` in the platform's terms (mouse, WM_CHAR,
 // WM_COMMAND), queued as posted messages. A mouse move replaces one to the
 // same window still waiting at the end of the queue: the pointer's place is
-// what matters.
+// what matters. Input, a menu command or a click for a window that a modal
+// box or dialog holds goes nowhere.
 void input(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 // Item `id` of frame `frame`'s menu was chosen.
 void menuCommand(HWND frame, USHORT id);

@@ -248,6 +248,8 @@ void pm::port::focused(HWND control)
 
 void pm::port::clicked(HWND control)
 {
+    if (pm::win::blockedByModal(control))
+        return;
     focused(control);
     pm::win::chooseRadio(control);
 }

@@ -10,6 +10,7 @@
 #include "port/port.h"
 #include "res/icon.h"
 #include "res/menu.h"
+#include "win/modal.h"
 #include "win/window.h"
 
 extern char* program_invocation_short_name;
@@ -205,7 +206,7 @@ void pm::port::sized(HWND client, LONG cx, LONG cy)
 void pm::port::menuCommand(HWND frame, USHORT id)
 {
     const auto w = find(frame);
-    if (!w)
+    if (!w || blockedByModal(frame))
         return;
     postInput(w->client != 0 ? w->client : frame, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
 }

@@ -13,6 +13,7 @@
 #include "pm/dos.h"
 #include "pm/layer.h"
 #include "port/port.h"
+#include "win/modal.h"
 #include "win/window.h"
 
 extern char* program_invocation_short_name;
@@ -154,7 +155,12 @@ BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 
 }  // namespace pm::win
 
-void pm::port::input(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) { pm::win::postInput(hwnd, msg, mp1, mp2); }
+void pm::port::input(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
+{
+    // A window that a modal window holds takes none of the user's input.
+    if (!pm::win::blockedByModal(hwnd))
+        pm::win::postInput(hwnd, msg, mp1, mp2);
+}
 
 using namespace pm::win;
 

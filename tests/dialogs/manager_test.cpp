@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTest>
 #include <functional>
 
 #include "port/port.h"
@@ -200,7 +201,8 @@ TEST_F(Manager, KeepsTheFrameOnTheScreen)
 
 TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
 {
-    bool shown = false, above = false, frameless = false, ownerBlocked = false, menuBlocked = false;
+    bool shown = false, above = false, frameless = false;
+    std::string typed;
     script::call([&](HWND dlg) {
         QWidget* w = support::widgetOf(dlg);
         QWidget* owner = support::widgetOf(client);
@@ -208,8 +210,12 @@ TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
         shown = w->isVisible() && w->isEnabled();
         above = w->parentWidget() == window && w->isWindow();
         frameless = (w->windowFlags() & Qt::FramelessWindowHint) != 0;
-        ownerBlocked = !owner->isEnabled();
-        menuBlocked = window->menuWidget() == nullptr || !window->menuWidget()->isEnabled();
+        // A click on the owner goes nowhere, and a key pressed there, before
+        // the dialog has the focus again, is the dialog's.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, owner->mapTo(window, QPoint(5, 5)));
+        QTest::keyClick(window->windowHandle(), Qt::Key_B);
+        typed = itemText(dlg, kEntryA);
+        pm::port::menuCommand(frame, 10);
         WinPostMsg(client, WM_USER + 5, MPFROMLONG(77), nullptr);
         WinInvalidateRect(client, nullptr, FALSE);
     });
@@ -226,11 +232,11 @@ TEST_F(Manager, IsModalAboveItsOwnerWhilePaintingAndPostedMessagesGoOn)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(above);
     EXPECT_TRUE(frameless);
-    EXPECT_TRUE(ownerBlocked);
-    EXPECT_TRUE(menuBlocked);
-    EXPECT_TRUE(support::widgetOf(client)->isEnabled());
+    EXPECT_EQ(typed, "b");
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_USER + 5), ownerSeen.end());
     EXPECT_NE(std::find(ownerSeen.begin(), ownerSeen.end(), WM_PAINT), ownerSeen.end());
+    for (USHORT msg : {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_CHAR, WM_COMMAND})
+        EXPECT_EQ(std::find(ownerSeen.begin(), ownerSeen.end(), msg), ownerSeen.end()) << "message " << msg;
 }
 
 TEST_F(Manager, InitDlgCarriesTheParameterAndTheProcedureSeesNoCreate)

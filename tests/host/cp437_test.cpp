@@ -27,6 +27,16 @@ TEST(Cp437, AsciiStaysAndTheUpperHalfIsMapped)
     EXPECT_TRUE(pm::host::fromCp437("").isEmpty());
 }
 
+TEST(Cp437, EveryByteButNulIsFoundBackAndOtherCharactersAreNot)
+{
+    for (int b = 1; b < 0x100; ++b) {
+        const std::string text(1, static_cast<char>(b));
+        EXPECT_EQ(pm::host::cp437Byte(pm::host::fromCp437(text).at(0).unicode()), static_cast<char>(b)) << b;
+    }
+    for (char16_t u : {u'\0', u'\u00C0', u'\u20AC', u'\uFFFD'})
+        EXPECT_EQ(pm::host::cp437Byte(u), std::nullopt) << int(u);
+}
+
 TEST(Cp437, TildeMarksTheMnemonicAndAmpersandsStayLiteral)
 {
     const struct {

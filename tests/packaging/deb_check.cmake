@@ -1,7 +1,9 @@
-# Makes the Debian package of the build in BUILD_DIR under WORK and has
-# lintian check it: any error or warning fails.
+# Makes the Debian package of the build in BUILD_DIR under WORK, with
+# MAINTAINER as its Maintainer, and has lintian check it: any error or
+# warning fails.
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}
+                        -D "CPACK_DEBIAN_PACKAGE_MAINTAINER=${MAINTAINER}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cpack failed: ${rc}\n${out}")

@@ -1,27 +1,22 @@
-# Installs the build into ROOT as the README says (stripped) and checks the
-# files a desktop and a Debian system need.
+# Installs the build in BUILD_DIR into ROOT as the README says (stripped) and
+# checks the files a desktop needs, that the viewer is stripped of its debug
+# information, symbols and compilers' notes, and, when HARDENING_CHECK names
+# the command, that it is hardened.
+include(${CMAKE_CURRENT_LIST_DIR}/installed.cmake)
 file(REMOVE_RECURSE ${ROOT})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --strip --prefix ${ROOT}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-foreach(f bin/zorvinte
-          share/applications/org.zorvinte.Zorvinte.desktop
-          share/metainfo/org.zorvinte.Zorvinte.metainfo.xml
-          share/icons/hicolor/64x64/apps/org.zorvinte.Zorvinte.png
-          share/man/man1/zorvinte.1.gz
-          share/doc/zorvinte/copyright
-          share/doc/zorvinte/changelog.gz)
-    if(NOT EXISTS ${ROOT}/${f})
-        message(FATAL_ERROR "not installed: ${f}")
-    endif()
-endforeach()
-file(READ ${ROOT}/share/icons/hicolor/64x64/apps/org.zorvinte.Zorvinte.png head LIMIT 8 HEX)
-if(NOT head STREQUAL "89504e470d0a1a0a")
-    message(FATAL_ERROR "the icon is not a PNG")
-endif()
+check_installed(${ROOT})
 execute_process(COMMAND ${READELF} -S ${ROOT}/bin/zorvinte OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR sections MATCHES "\\.debug_|\\.symtab")
-    message(FATAL_ERROR "the installed viewer is not stripped")
+if(NOT rc EQUAL 0 OR sections MATCHES "\\.debug_|\\.symtab|\\.comment")
+    message(FATAL_ERROR "the installed viewer is not stripped:\n${sections}")
+endif()
+if(HARDENING_CHECK)
+    execute_process(COMMAND ${HARDENING_CHECK} ${ROOT}/bin/zorvinte RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "the installed viewer is not hardened:\n${out}")
+    endif()
 endif()

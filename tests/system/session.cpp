@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -246,7 +250,7 @@ bool Session::startCompositor()
                     swaySocket_ = entry.path().string();
             if (!swaySocket_.empty() &&
                 runCommand({"swaymsg", "-s", swaySocket_, "-t", "get_version"}, {}).status == 0)
-                return true;
+                return keepAKeyboard();
         }
         if (reap(server_, Seconds{0}) != -1) {
             server_ = -1;
@@ -255,6 +259,27 @@ bool Session::startCompositor()
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     error_ = "the compositor did not start";
+    return false;
+}
+
+bool Session::keepAKeyboard()
+{
+    // A keyboard that stays in the seat all along: each press of wtype
+    // brings one of its own, and without this one a program would lose the
+    // keyboard focus as it goes (closing an open menu) and miss the first
+    // key of the next.
+    if (!startService({"wtype", "-s", "86400000"})) {
+        error_ = "cannot start wtype";
+        return false;
+    }
+    const auto deadline = after(kStartTimeout);
+    while (Clock::now() < deadline) {
+        const auto r = runCommand({"swaymsg", "-s", swaySocket_, "-t", "get_seats"}, {});
+        if (r.status == 0 && r.out.find("\"capabilities\": 2") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    error_ = "the seat has no keyboard";
     return false;
 }
 
@@ -319,8 +344,12 @@ void Session::setScreen(int cx, int cy)
 
 bool Session::startWindowManager()
 {
-    if (noWindowManager_)
+    if (windowManager_ == WindowManager::None)
         return true;
+    if (windowManager_ == WindowManager::Xfwm4 && (marginRight_ > 0 || marginBottom_ > 0)) {
+        error_ = "margins are set for openbox only";
+        return false;
+    }
     if (marginRight_ > 0 || marginBottom_ > 0) {
         // The system's configuration with other margins, where openbox
         // looks first.
@@ -338,10 +367,16 @@ bool Session::startWindowManager()
         std::filesystem::create_directories(dir_ + "/config/openbox");
         std::ofstream(dir_ + "/config/openbox/rc.xml") << rc;
     }
-    wm_ = spawn({"openbox", "--sm-disable"}, childEnv({}));
-    // The work area is among the last things that openbox publishes as it
-    // starts, after its check window: a viewer started before it would take
-    // the whole screen for the work area.
+    if (windowManager_ == WindowManager::Xfwm4) {
+        // It reads its settings from xfconfd, over a session bus; GTK is
+        // kept from starting the accessibility bus as well.
+        wm_ = spawn({"dbus-run-session", "--", "xfwm4", "--compositor=off"}, childEnv({"NO_AT_BRIDGE=1"}));
+    } else {
+        wm_ = spawn({"openbox", "--sm-disable"}, childEnv({}));
+    }
+    // The work area is among the last things that a window manager
+    // publishes as it starts, after its check window: a viewer started
+    // before it would take the whole screen for the work area.
     const std::string workArea = "_NET_WORKAREA(CARDINAL) = 0, 0, " + std::to_string(screenCx_ - marginRight_) +
                                  ", " + std::to_string(screenCy_ - marginBottom_);
     const auto deadline = after(kStartTimeout);
@@ -526,16 +561,81 @@ bool Session::xdotool(const std::vector<std::string>& args)
 
 bool Session::keys(const std::string& window, const std::vector<std::string>& keyList)
 {
+    if (desktop_ == Desktop::Sway)
+        return pressKeys(keyList);
     std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "60"};
-    if (noWindowManager_)
+    if (windowManager_ == WindowManager::None)
         args.erase(args.begin(), args.begin() + 3);
     args.insert(args.end(), keyList.begin(), keyList.end());
     return xdotool(args);
 }
 
+bool Session::pressKeys(const std::vector<std::string>& keyList)
+{
+    if (desktop_ == Desktop::X11) {
+        std::vector<std::string> args{"key", "--delay", "60"};
+        args.insert(args.end(), keyList.begin(), keyList.end());
+        return xdotool(args);
+    }
+    // Keys are named as for xdotool ("alt+o", "Return").
+    std::vector<std::string> argv{"wtype"};
+    for (const std::string& key : keyList) {
+        std::vector<std::string> parts;
+        for (std::size_t from = 0;;) {
+            const std::size_t plus = key.find('+', from);
+            parts.push_back(key.substr(from, plus == std::string::npos ? std::string::npos : plus - from));
+            if (plus == std::string::npos)
+                break;
+            from = plus + 1;
+        }
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+            argv.insert(argv.end(), {"-M", parts[i]});
+        argv.insert(argv.end(), {"-k", parts.back()});
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+            argv.insert(argv.end(), {"-m", parts[i]});
+    }
+    return runCommand(argv, childEnv({}), kUiTimeout).status == 0;
+}
+
+namespace {
+
+// Whether the focused window of sway's tree (swaymsg -t get_tree) floats.
+bool focusedFloats(const QJsonObject& node)
+{
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node.value(QStringLiteral("type")).toString() == QStringLiteral("floating_con");
+    for (const char* list : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node.value(QLatin1String(list)).toArray())
+            if (focusedFloats(child.toObject()))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+bool Session::waitForFocus(const std::string& window, Seconds timeout)
+{
+    const unsigned long wanted = std::strtoul(window.c_str(), nullptr, 16);
+    const auto deadline = after(timeout);
+    for (;;) {
+        if (desktop_ == Desktop::Sway) {
+            const auto r = runCommand({"swaymsg", "-s", swaySocket_, "-t", "get_tree"}, {});
+            if (r.status == 0 && focusedFloats(QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object()))
+                return true;
+        } else {
+            const auto r = runCommand({"xdotool", "getwindowfocus"}, {"DISPLAY=" + display_});
+            if (r.status == 0 && std::strtoul(r.out.c_str(), nullptr, 10) == wanted)
+                return true;
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 bool Session::typeText(const std::string& window, const std::string& text)
 {
-    if (noWindowManager_)
+    if (windowManager_ == WindowManager::None)
         return xdotool({"type", "--delay", "40", "--", text});
     return xdotool({"windowactivate", "--sync", window, "type", "--delay", "40", "--", text});
 }
@@ -544,13 +644,28 @@ bool Session::moveTo(int x, int y) { return xdotool({"mousemove", std::to_string
 
 bool Session::click(int x, int y)
 {
+    if (desktop_ == Desktop::Sway)
+        return swayClicks(x, y, 1);
     return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 bool Session::doubleClick(int x, int y, int delayMs)
 {
+    if (desktop_ == Desktop::Sway)
+        return swayClicks(x, y, 2);
     return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay",
                     std::to_string(delayMs), "1"});
+}
+
+bool Session::swayClicks(int x, int y, int count)
+{
+    std::vector<std::string> commands{"seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y)};
+    for (int i = 0; i < count; ++i)
+        commands.insert(commands.end(), {"seat seat0 cursor press button1", "seat seat0 cursor release button1"});
+    for (const std::string& command : commands)
+        if (runCommand({"swaymsg", "-s", swaySocket_, command}, {}).status != 0)
+            return false;
+    return true;
 }
 
 bool Session::closeFromWindowManager()

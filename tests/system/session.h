@@ -1,6 +1,7 @@
 // One run of the real program on a display of its own: an X server (Xvfb),
-// a window manager (openbox) and the built viewer, driven with xdotool and
-// watched through screenshots and the layer's trace (ZORVINTE_TRACE).
+// a window manager (openbox, xfwm4 or none) and the built viewer, driven
+// with xdotool and watched through screenshots and the layer's trace
+// (ZORVINTE_TRACE).
 // Every wait is bounded; every process is ended when the session goes.
 #pragma once
 
@@ -54,6 +55,10 @@ struct ClientPlace {
 // compositor's headless back end, natively (Qt's wayland platform).
 enum class Desktop { X11, Weston, Sway };
 
+// The window manager on an X server: openbox, Xfce's xfwm4 (with a session
+// bus of its own, for its settings), or none.
+enum class WindowManager { Openbox, Xfwm4, None };
+
 class Session {
 public:
     explicit Session(Desktop desktop = Desktop::X11);
@@ -61,15 +66,18 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // Before start(): where the viewer runs.
+    void setDesktop(Desktop desktop) { desktop_ = desktop; }
+
     // Before start(): the window manager keeps the right and bottom margins
     // of the screen free, so the work area (and with it the bitmap) is
     // smaller than the screen and a window can outgrow the bitmap on screen.
     void reserveMargins(int right, int bottom);
-    // Before start(): the screen's size (1280 x 1024 unless set), and no
-    // window manager at all.
+    // Before start(): the screen's size (1280 x 1024 unless set), and the
+    // window manager (openbox unless set).
     void setScreen(int cx, int cy);
-    void withoutWindowManager() { noWindowManager_ = true; }
-    bool hasWindowManager() const { return !noWindowManager_; }
+    void setWindowManager(WindowManager wm) { windowManager_ = wm; }
+    void withoutWindowManager() { windowManager_ = WindowManager::None; }
 
     // Before start(): runs the viewer whose first completion is held until a
     // selection begins (the test program beside the viewer), the box first
@@ -125,10 +133,20 @@ public:
     // --- input -----------------------------------------------------------
     bool xdotool(const std::vector<std::string>& args);
     // Activates `window` and presses the keys there, as a user would;
-    // without a window manager, presses them wherever the focus is.
+    // without a window manager, and on sway, presses them wherever the
+    // focus is.
     bool keys(const std::string& window, const std::vector<std::string>& keys);
+    // Presses the keys wherever the keyboard focus is, activating nothing
+    // (on sway with a virtual keyboard).
+    bool pressKeys(const std::vector<std::string>& keys);
+    // Waits until `window`, a box or dialog, has the keyboard focus: on X11
+    // that window; on sway, which names no program's windows as the program
+    // does, a window that floats, as boxes and dialogs do there.
+    bool waitForFocus(const std::string& window, Seconds timeout);
     bool typeText(const std::string& window, const std::string& text);
     bool moveTo(int x, int y);
+    // On sway through its seat's cursor: the compositor acts on the press,
+    // but no pointer reaches a program, since the headless seat has none.
     bool click(int x, int y);
     // The second click `delayMs` after the first.
     bool doubleClick(int x, int y, int delayMs = 80);
@@ -179,6 +197,8 @@ private:
     bool startCompositor();
     bool startServer();
     bool startWindowManager();
+    bool swayClicks(int x, int y, int count);
+    bool keepAKeyboard();
     bool spawnViewer(const std::vector<std::string>& extraEnv);
     bool readFirstTrace();
     void readTrace(int fd);
@@ -203,7 +223,7 @@ private:
     std::string program_;
     std::vector<std::string> programEnv_;
     int screenCx_ = 1280, screenCy_ = 1024;
-    bool noWindowManager_ = false;
+    WindowManager windowManager_ = WindowManager::Openbox;
     int depth_ = 24;
     std::vector<std::string> wrapper_;
     int cxBitmap_ = 0, cyBitmap_ = 0, cyStatusLine_ = 0, cxStatusText_ = 0;

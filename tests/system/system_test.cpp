@@ -250,6 +250,103 @@ INSTANTIATE_TEST_SUITE_P(Options, RealWindowDialog,
                                            MenuDialog{"a", 60}),
                          [](const auto& param) { return std::to_string(param.param.id); });
 
+// --- boxes and dialogs keep the keyboard ---------------------------------
+
+struct ModalDesktop {
+    const char* name;
+    Desktop desktop;
+    WindowManager windowManager;
+};
+
+class RealWindowModal : public RealWindow, public ::testing::WithParamInterface<ModalDesktop> {};
+
+// After a click or a double-click on the image behind a box or dialog, the
+// box or dialog has the keyboard: the next key, pressed without activating
+// anything, goes to it. On X11 the click brings
+// it forward and gives it the focus again, with each window manager the
+// suite has and without one. Sway gives the frame the focus, which a
+// program cannot take back there, and its headless seat gives no program a
+// pointer: the click reaches the viewer as the frame's activation.
+TEST_P(RealWindowModal, AClickBehindABoxOrDialogLeavesItTheKeyboard)
+{
+    struct Case {
+        const char* what;
+        MenuDialog dialog;  // {nullptr, 0}: the completion box of a render
+        int presses;
+    };
+    const Case cases[] = {
+        {"a click behind the completion box", {nullptr, 0}, 1},
+        {"a click behind Coordinates", {"c", 30}, 1},
+        {"a click behind Colors", {"l", 40}, 1},
+        {"a click behind Iterations", {"i", 50}, 1},
+        {"a click behind About", {"a", 60}, 1},
+        {"a double-click behind the completion box", {nullptr, 0}, 2},
+    };
+    const ModalDesktop d = GetParam();
+    const bool x11 = d.desktop == Desktop::X11;
+    s.setDesktop(d.desktop);
+    s.setWindowManager(d.windowManager);
+    start();
+    // A point of the image that no box or dialog covers: sway tiles the
+    // frame over its whole screen of 1280 x 1024, and floats boxes and
+    // dialogs in its middle.
+    const ClientPlace c = x11 ? place() : ClientPlace{};
+    const int x = x11 ? c.screenX(c.cx - 100) : 1100, y = x11 ? c.screenY(c.cy / 2) : 500;
+    std::size_t from = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const bool box = k.dialog.id == 0;
+        if (box && from > 0) {
+            // Another render: the Iterations dialog confirmed as it is.
+            const std::size_t shown = openDialog("i", 50);
+            ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
+            ASSERT_EQ(dialogResult(shown, 50), 1);
+        }
+        const auto shownAt = box ? s.waitTrace("msgbox ", from, kRenderTimeout)
+                                 : std::optional<std::size_t>(openDialog(k.dialog.mnemonic, k.dialog.id));
+        ASSERT_TRUE(shownAt.has_value()) << "no completion box";
+        const std::size_t shown = *shownAt;
+        const std::string window = box ? Session::windowOf(s.traceLines()[shown]) : dialogWindow;
+        ASSERT_FALSE(window.empty());
+        // A window just shown may not have the focus yet, and a click then
+        // would take nothing from it.
+        ASSERT_TRUE(s.waitForFocus(window, kUiTimeout)) << "the window did not get the focus";
+        const std::size_t before = s.traceCount();
+        ASSERT_TRUE(k.presses == 2 ? s.doubleClick(x, y) : s.click(x, y));
+        // Each press has reached the viewer and was turned into nothing but
+        // that.
+        const std::string forward = "modal-forward " + window + (x11 ? " press" : " activation");
+        std::size_t at = before;
+        for (int i = 0; i < (x11 ? k.presses : 1); ++i) {
+            const auto line = s.waitTrace(forward, at, kUiTimeout);
+            ASSERT_TRUE(line.has_value()) << "press " << i + 1 << " did not bring the window forward";
+            at = *line + 1;
+        }
+        if (x11) {
+            EXPECT_TRUE(s.waitForFocus(window, kUiTimeout)) << "the focus did not come back";
+        }
+        ASSERT_TRUE(s.pressKeys({box ? "Return" : "Escape"}));
+        const std::string end = box ? "msgbox-end" : "dialog-end " + std::to_string(k.dialog.id) + " ";
+        const auto gone = s.waitTrace(end, shown, kUiTimeout);
+        ASSERT_TRUE(gone.has_value()) << "the key did not reach the " << (box ? "box" : "dialog");
+        from = *gone + 1;
+    }
+    // Closed from outside, where something can close it.
+    if (d.desktop == Desktop::Sway) {
+        ASSERT_TRUE(s.closeFromCompositor()) << s.error();
+        EXPECT_EQ(s.waitExit(), 0) << s.stderrText();
+    } else if (d.windowManager != WindowManager::None) {
+        closeAndExpectExitZero();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RealWindowModal,
+                         ::testing::Values(ModalDesktop{"Openbox", Desktop::X11, WindowManager::Openbox},
+                                           ModalDesktop{"Xfwm4", Desktop::X11, WindowManager::Xfwm4},
+                                           ModalDesktop{"NoWindowManager", Desktop::X11, WindowManager::None},
+                                           ModalDesktop{"Sway", Desktop::Sway, WindowManager::None}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // --- the Options menu's dialogs ------------------------------------------
 
 TEST_F(RealWindow, TypedCoordinatesGiveTheirView)

@@ -116,32 +116,34 @@ TEST(ZorvinteRes, MessagesGoToStandardError)
     EXPECT_EQ(missing.out, "zorvinte-res: no resource RT_DIALOG 31 in module 0\n");
 }
 
-// The icon tool takes one output path: an option in its place is refused,
-// with the usage on standard error, and written nowhere.
+// The icon tool takes a size and one output path: an option in the place of
+// either, a size it cannot write and any other count of arguments are
+// refused, with the usage on standard error, and written nowhere.
 TEST(ZorvinteIconPng, WritesTheIconAndTakesNoOption)
 {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "zorvinte-icon-png";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // A folder of this run's own: other runs of the suite may be at the
+    // same test.
+    std::string pattern = std::filesystem::path(::testing::TempDir()) / "zorvinte-icon-png-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
     const std::string in = "cd '" + dir.string() + "' && ";
     auto icon = [&](const std::string& args, const char* streams) {
         return runTool("sh", "-c \"" + in + "'" ZORVINTE_ICON_TOOL "' " + args + "\"", streams);
     };
 
-    for (const char* option : {"--list", "-o", "-", "--"}) {
-        const Outcome refused = icon(option, "2>&1 >/dev/null");
-        EXPECT_EQ(refused.code, 2) << option;
-        EXPECT_THAT(refused.out, HasSubstr("usage: zorvinte-icon-png OUTPUT.png\n")) << option;
+    for (const char* refused : {"--list", "-o", "-", "--", "64 -o", "-64 a.png", "", "64", "a.png b.png", "0 a.png",
+                                "4097 a.png", "64x a.png", "64 a.png b.png"}) {
+        const Outcome outcome = icon(refused, "2>&1 >/dev/null");
+        EXPECT_EQ(outcome.code, 2) << refused;
+        EXPECT_THAT(outcome.out, HasSubstr("usage: zorvinte-icon-png SIZE OUTPUT.png\n")) << refused;
     }
-    EXPECT_EQ(icon("", "2>/dev/null").code, 2);
-    EXPECT_EQ(icon("a.png b.png", "2>/dev/null").code, 2);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 
     const Outcome help = icon("--help", "2>/dev/null");
     EXPECT_EQ(help.code, 0);
-    EXPECT_THAT(help.out, StartsWith("usage: zorvinte-icon-png OUTPUT.png\n"));
+    EXPECT_THAT(help.out, StartsWith("usage: zorvinte-icon-png SIZE OUTPUT.png\n"));
 
-    ASSERT_EQ(icon("./-icon.png", "2>&1").code, 0);
+    ASSERT_EQ(icon("48 ./-icon.png", "2>&1").code, 0);
     std::ifstream png(dir / "-icon.png", std::ios::binary);
     std::string magic(8, '\0');
     png.read(magic.data(), 8);

@@ -19,6 +19,7 @@
 #include "pm/gpi.h"
 #include "pm/rc.h"
 #include "pm/win.h"
+#include "port/port.h"
 #include "tests/support/sequence.h"
 
 namespace {
@@ -683,27 +684,62 @@ TEST_F(Frame, BoxDuringCreationThenRefusal)
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
-TEST_F(Frame, WhileTheBoxIsUpTheFrameTakesNoInputButCanBeClosed)
+// Counts the paint events a widget gets.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(Frame, WhileTheBoxIsUpTheFrameTakesNoInputKeepsItsPixelsAndCanBeClosed)
 {
     create();
     static decltype(this) self;
     self = this;
+    static PaintCount* paints;
+    PaintCount counted(widget);
+    paints = &counted;
     WinPostMsg(client, WM_USER + 1, nullptr, nullptr);
     actOn = WM_USER + 1;
     action = [](HWND) {
-        ASSERT_NE(openBox(), nullptr);
+        QMessageBox* box = openBox();
+        ASSERT_NE(box, nullptr);
         // Qt's modality would swallow the close request.
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_FALSE(self->widget->isEnabled());
-        QTest::mouseClick(self->window->windowHandle(), Qt::LeftButton, {}, self->inWindow(5, 5));
+        ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }));
+        EXPECT_EQ(paints->count, 0) << "the image was repainted as the box opened";
+        QWindow* frameWindow = self->window->windowHandle();
+        QTest::mouseClick(frameWindow, Qt::LeftButton, {}, self->inWindow(5, 5));
+        QTest::mouseDClick(frameWindow, Qt::LeftButton, {}, self->inWindow(5, 5));
+        QTest::keyClick(frameWindow, Qt::Key_B);
+        // What a host reports for the frame goes nowhere either.
+        pm::port::input(self->client, WM_BUTTON1DOWN, MPFROM2SHORT(5, 5), nullptr);
+        pm::port::menuCommand(self->frame, 10);
+        // The frame activated, as a window manager does on a click on its
+        // title bar: the box comes forward again.
+        static bool frameActive;
+        frameActive = false;
+        const QMetaObject::Connection seen = QObject::connect(
+            qApp, &QGuiApplication::focusWindowChanged, [frameWindow](QWindow* w) { frameActive |= w == frameWindow; });
+        self->window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([box] { return frameActive && QApplication::activeWindow() == box; }));
+        QObject::disconnect(seen);
         // The window manager's close button, as the host reports it.
-        self->window->windowHandle()->close();
+        frameWindow->close();
     };
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "The image is completed.", "Zorvinte", 0,
                             MB_OK | MB_ICONASTERISK | MB_MOVEABLE),
               MBID_OK);
     EXPECT_TRUE(Follows(received.steps(), (Steps{{WM_USER + 1, 0, 0}, {WM_CLOSE, 0, 0}})));
-    EXPECT_TRUE(widget->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counted.count, 0) << "the image was repainted as the box closed";
     QMSG q;
     EXPECT_FALSE(WinGetMsg(hab, &q, NULLHANDLE, 0, 0));
 }

@@ -37,6 +37,10 @@ bool faultActive(Fault fault);
 //   control ID X Y CX CY              each of its controls inside that window,
 //                                     in device pixels
 //   dialog-end ID RESULT              a dialog has gone
+//   modal-forward WINDOW WHY          a press on a window that a modal box or
+//                                     dialog holds, or its activation (WHY:
+//                                     press, activation), brought the modal one
+//                                     (its host window id) forward
 //   display-lost                      the display has gone; the program ends
 bool tracing();
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
