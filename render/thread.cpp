@@ -1,29 +1,33 @@
 #include "render/thread.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <atomic>
 
 #include "pm/dos.h"
 #include "pm/gpi.h"
 #include "pm/win.h"
 #include "render/colors.h"
-#include "render/iterate.h"
+#include "render/lanes.h"
+#include "render/orbits.h"
 
 // The regions of this thread and what each keeps of the critical section's
 // purpose (pm/dos/critsec.cpp says how the section keeps its side):
 //
-// - A sample: the iteration runs outside the section, so that the main
-//   thread never waits for it, on the parameters read in the last region. The
-//   sample's own region reads them again and draws the sample only if they
-//   are the same (otherwise it is computed again), so every sample drawn is
-//   the one of the parameters of its region, and one computed from
-//   parameters that a restart request changed is never drawn. The restart
-//   flag is tested in the region, before the drawing: a restart takes effect
-//   after the sample in progress, which is not drawn once the request is
-//   seen. So a region that finds a request draws nothing, which is what lets
-//   the shutdown release the graphics objects while this thread, suspended,
-//   is still short of its next region (shell/handshake.cpp).
+// - A sample: its count is found outside the section, so that the main
+//   thread never waits for it, with the values read in the last region;
+//   the lanes count samples ahead of the one drawn, in the same order. The
+//   sample's own region checks that the values are still those read last
+//   (the generation that every writer advances in its region) and draws
+//   the sample only then; otherwise it reads the new ones, and the samples
+//   counted ahead are counted again. So every sample drawn is the one of the
+//   values of its region, and one counted with values that a restart
+//   request changed is never drawn. The restart flag is tested in the
+//   region, before the drawing, and between two rounds of the lanes: a
+//   restart takes effect after the sample in progress, which is not drawn
+//   once the request is seen, and the samples counted ahead are dropped. So
+//   a region that finds a request draws nothing, which is what lets the
+//   shutdown release the graphics objects while this thread, suspended, is
+//   still short of its next region (shell/handshake.cpp).
 // - A band copy: the window's sizes are read and the band copied in one
 //   region, unless a restart is requested.
 // - The start of a render clears the restart flag first, so that a request
@@ -36,11 +40,10 @@
 // On a busy machine the main thread may enter while a region of this thread
 // is still running (the section's "no waiting for an idle thread"): the
 // reads below may then meet a change half made. They are the one race the
-// design accepts, so
-// ThreadSanitizer does not instrument them: a sample is drawn only when the
-// parameters it was computed from are read again, unchanged, in a later
-// region, and a band copy made with sizes read before a change never covers
-// what the main thread drew after it (WindowPixels).
+// design accepts, so ThreadSanitizer does not instrument them: a sample is
+// drawn only when no writer has finished a change since the values it was
+// counted with were read, and a band copy made with sizes read before a
+// change never covers what the main thread drew after it (WindowPixels).
 
 namespace {
 
@@ -64,118 +67,168 @@ RACY_READ Geometry ReadGeometry(const RenderParams& p)
 RACY_READ SHORT ReadColorCount(const RenderParams& p) { return p.colors.colorCount; }
 
 // The parameters of the samples, read in a region, and their coordinates.
-// The quotients of the bounds' differences by the bitmap's size and the
-// imaginary part of the row are kept from one sample to the next and made
-// afresh whenever the bounds differ, bit for bit, from the ones they were
-// made of: every sample uses the bounds of its region, in the order of
-// operations of the grid (difference, divided by the size, times the index,
-// plus the minimum), and neither a division nor the row's part lies on the
-// way into its iteration.
+// The quotients of the bounds' differences by the bitmap's size are made
+// afresh whenever the values are read, so that every sample uses the bounds
+// read last, in the order of operations of the grid (difference, divided by
+// the size, times the index, plus the minimum).
 class Sampler {
 public:
     Sampler(SHORT cx, SHORT cy) : cx_(cx), cy_(cy) {}
 
-    // A new row of blocks begins: its imaginary part for the bounds read
-    // last.
-    void row(int y)
+    // In a region: whether the values read last are still those of the
+    // moment; if not, the new ones are read.
+    bool current(const RenderParams& p)
     {
-        y_ = y;
-        im_ = stepIm_ * y_ + imagMin_;
+        if (p.generation.load(std::memory_order_acquire) == generation_) [[likely]]
+            return true;
+        read(p);
+        return false;
     }
 
-    // In a region: the parameters of the moment. True when they differ from
-    // the ones read before, which then give way to them.
-    RACY_READ bool read(const RenderParams& p)
+    // In a region: the values of the moment.
+    RACY_READ void read(const RenderParams& p)
     {
-        std::uint64_t words[4];
-        std::memcpy(words, &p.view, sizeof words);
-        const USHORT newLimit = p.maxIterations;
-        const SHORT newColorCount = p.colors.colorCount;
-        std::uint64_t differs = (stepsReady_ ? 0 : 1) | std::uint64_t(newLimit ^ limit) |
-                                std::uint64_t(std::uint16_t(newColorCount ^ colorCount));
-        for (int i = 0; i < 4; ++i)
-            differs |= words[i] ^ bits_[i];
-        if (differs == 0) [[likely]]
-            return false;
-        limit = newLimit;
-        colorCount = newColorCount;
-        refresh(words);
-        return true;
+        generation_ = p.generation.load(std::memory_order_acquire);
+        const ViewRect v = p.view;
+        limit = p.maxIterations;
+        colorCount = p.colors.colorCount;
+        realMin_ = v.realMin;
+        imagMin_ = v.imagMin;
+        stepRe_ = (v.realMax - v.realMin) / cx_;
+        stepIm_ = (v.imagMax - v.imagMin) / cy_;
     }
 
     double re(int x) const { return stepRe_ * x + realMin_; }
-    double im() const { return im_; }
+    double im(int y) const { return stepIm_ * y + imagMin_; }
 
     USHORT limit = 0;
     SHORT colorCount = 0;
 
 private:
-    [[gnu::noinline]] void refresh(const std::uint64_t (&words)[4])
-    {
-        std::memcpy(bits_, words, sizeof bits_);
-        ViewRect v;
-        std::memcpy(&v, words, sizeof v);
-        realMin_ = v.realMin;
-        imagMin_ = v.imagMin;
-        stepRe_ = (v.realMax - v.realMin) / cx_;
-        stepIm_ = (v.imagMax - v.imagMin) / cy_;
-        stepsReady_ = true;
-        im_ = stepIm_ * y_ + imagMin_;
-    }
-
-    static_assert(sizeof(ViewRect) == 4 * sizeof(std::uint64_t));
     const SHORT cx_, cy_;
-    std::uint64_t bits_[4] = {};  // the bounds the steps were made of
-    double realMin_ = 0, imagMin_ = 0, stepRe_ = 0, stepIm_ = 0, im_ = 0;
-    int y_ = 0;
-    bool stepsReady_ = false;
+    ULONG generation_ = 0;
+    double realMin_ = 0, imagMin_ = 0, stepRe_ = 0, stepIm_ = 0;
 };
 
-// Out of line, measured: inlined into the loop below, the iteration's own
-// loop gets registers moved on its critical path and runs a few per cent
-// slower at high limits than the call costs at low ones.
-[[gnu::noinline]] USHORT Iterate(double cRe, double cIm, USHORT limit) { return CountIterations(cRe, cIm, limit); }
+// A sample's place in the render's order: passes of shrinking blocks, rows
+// of blocks from the bottom up, blocks from left to right. The place is
+// wider than the 16-bit grid, so that stepping past the last block of a
+// 32767-pel bitmap cannot wrap around.
+struct Place {
+    int block = kFirstBlockSize;
+    int x = 0;
+    int y = 0;
 
-// The samples of one row of blocks from left to right; false once a restart
-// is requested. The last pass (block size 1) sets pels and the others fill
-// blocks; which of the two is decided once for the row. The sampler holds
-// the parameters read in the last region. A sample is drawn in its region
-// only if they are still those of the moment; otherwise it is computed again
-// from the new ones.
+    bool endsRow(int cx) const { return x + block >= cx; }
+    bool endsPass(int cx, int cy) const { return endsRow(cx) && y + block >= cy; }
+    // To the next place; false after the last sample of the last pass.
+    bool advance(int cx, int cy)
+    {
+        x += block;
+        if (x < cx)
+            return true;
+        x = 0;
+        y += block;
+        if (y < cy)
+            return true;
+        y = 0;
+        block /= 2;
+        return block > 0;
+    }
+};
+
+// The counts ahead of the drawing, in static memory as all of the program's
+// own (one render thread).
+OrbitLanes lanes;
+
+enum class Drawn { kDrawn, kStale, kRestart };
+
+// One sample, in a region of its own: drawn if the values it was computed
+// with are still those of the moment (otherwise they are read afresh and
+// the sample must be computed again) and no restart is requested, which is
+// tested before the drawing. The last pass (block size 1) sets pels, the
+// others fill blocks.
 // Flattened: link-time optimisation brings the common cases of the lock's
 // and the drawing calls into the loop.
-template <bool Pels>
-[[gnu::flatten]] bool RenderRow(RenderParams& p, Sampler& s, HPS hpsMemory, int cx, int y, int block, int top)
+[[gnu::flatten]] Drawn DrawSample(RenderParams& p, Sampler& s, HPS hpsMemory, const Place& at, USHORT count,
+                                  int cx, int cy)
 {
-    for (int x = 0; x < cx;) {
-        const USHORT limit = s.limit;
-        const USHORT count = Iterate(s.re(x), s.im(), limit);
-        const LONG color = SampleColor(count, limit, s.colorCount);
-        DosEnterCritSec();
-        const bool changed = s.read(p);
-        const bool going = p.restartRequested == 0;
-        if (!changed && going) [[likely]] {
-            GpiSetColor(hpsMemory, color);
-            if constexpr (Pels) {
-                POINTL point = {x, y};
-                GpiSetPel(hpsMemory, &point);
-            } else {
-                POINTL points[2] = {{x, y}, {std::min(x + block, cx), top}};
-                GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
-            }
+    const LONG color = SampleColor(count, s.limit, s.colorCount);
+    DosEnterCritSec();
+    const bool current = s.current(p);
+    const bool going = p.restartRequested == 0;
+    if (current && going) [[likely]] {
+        GpiSetColor(hpsMemory, color);
+        if (at.block <= 1) {
+            POINTL point = {at.x, at.y};
+            GpiSetPel(hpsMemory, &point);
+        } else {
+            POINTL points[2] = {{at.x, at.y}, {std::min(at.x + at.block, cx), std::min(at.y + at.block, cy)}};
+            GpiBitBlt(hpsMemory, NULLHANDLE, 2, points, ROP_PATCOPY, BBO_OR);
         }
-        DosExitCritSec();
-        if (!going) [[unlikely]]
-            return false;
-        if (!changed) [[likely]]
-            x += Pels ? 1 : block;
     }
-    return true;
+    DosExitCritSec();
+    return !going ? Drawn::kRestart : current ? Drawn::kDrawn : Drawn::kStale;
 }
 
-// One render, from its start region to completion or abandonment. Loop
-// variables are wider than the 16-bit grid so that stepping past the last
-// block of a 32767-pel bitmap cannot wrap around.
+// The finished band of a row of blocks, clipped to the image area below the
+// status line, unless a restart is requested.
+void CopyBand(RenderParams& p, HPS hpsMemory, int y, int block)
+{
+    DosEnterCritSec();
+    const Geometry g = ReadGeometry(p);
+    if (y < g.visible && p.restartRequested == 0) {
+        POINTL points[3] = {{0, y}, {g.cxClient, std::min(g.visible, y + block)}, {0, y}};
+        GpiBitBlt(p.hpsWindow, hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
+    }
+    DosExitCritSec();
+}
+
+// The passes, from the first sample to the last; false once a restart is
+// requested. The lanes count samples ahead of the one to draw next, in the
+// same order; when the values change under them, what they counted is
+// dropped and counted again from the sample to draw.
+bool RenderPasses(RenderParams& p, Sampler& s, const OrbitKernel& kernel, HPS hpsMemory, int cx, int cy)
+{
+    Place ahead, next;  // the next sample to count, and the next to draw
+    bool counting = true;
+    lanes.start(kernel, s.limit);
+    for (;;) {
+        while (counting && lanes.hasRoom()) {
+            lanes.add(s.re(ahead.x), s.im(ahead.y));
+            counting = ahead.advance(cx, cy);
+        }
+        while (lanes.ready()) {
+            switch (DrawSample(p, s, hpsMemory, next, lanes.take(), cx, cy)) {
+            case Drawn::kRestart:
+                return false;
+            case Drawn::kStale:
+                lanes.start(kernel, s.limit);
+                ahead = next;
+                counting = true;
+                continue;
+            case Drawn::kDrawn:
+                break;
+            }
+            if (next.endsRow(cx)) {
+                if (p.restartRequested)
+                    return false;
+                CopyBand(p, hpsMemory, next.y, next.block);
+                if (next.endsPass(cx, cy) && p.restartRequested)
+                    return false;
+            }
+            if (!next.advance(cx, cy))
+                return true;
+        }
+        if (lanes.following()) {
+            lanes.follow();
+            if (p.restartRequested)
+                return false;
+        }
+    }
+}
+
+// One render, from its start region to completion or abandonment.
 void RenderImage(RenderParams& p)
 {
     // The bitmap and its presentation space stay the same from window
@@ -183,6 +236,7 @@ void RenderImage(RenderParams& p)
     const HPS hpsMemory = p.hpsMemory;
     const int cx = p.cxBitmap, cy = p.cyBitmap;
     Sampler sampler(p.cxBitmap, p.cyBitmap);
+    const OrbitKernel kernel = RenderKernel();
 
     DosEnterCritSec();
     p.restartRequested = 0;
@@ -201,27 +255,8 @@ void RenderImage(RenderParams& p)
     if (ending)
         return;
 
-    for (int block = kFirstBlockSize; block > 0; block /= 2) {
-        for (int y = 0; y < cy; y += block) {
-            sampler.row(y);
-            const int top = std::min(y + block, cy);
-            const bool going = block <= 1 ? RenderRow<true>(p, sampler, hpsMemory, cx, y, block, top)
-                                          : RenderRow<false>(p, sampler, hpsMemory, cx, y, block, top);
-            if (!going || p.restartRequested)
-                return;
-
-            // The finished band, clipped to the image area below the status line.
-            DosEnterCritSec();
-            const Geometry g = ReadGeometry(p);
-            if (y < g.visible && p.restartRequested == 0) {
-                POINTL points[3] = {{0, y}, {g.cxClient, std::min(g.visible, y + block)}, {0, y}};
-                GpiBitBlt(p.hpsWindow, hpsMemory, 3, points, ROP_SRCCOPY, BBO_OR);
-            }
-            DosExitCritSec();
-        }
-        if (p.restartRequested)
-            return;
-    }
+    if (cx > 0 && cy > 0 && !RenderPasses(p, sampler, kernel, hpsMemory, cx, cy))
+        return;
 
     // Closed by its first call (the section's "closed regions"). The gate is
     // set before the flag's test, so that a request made before the test

@@ -8,7 +8,7 @@
 
 // All zero at load but the view.
 constinit RenderParams renderParams = {
-    kInitialView, {0, 0, 0}, {0}, {0}, NULLHANDLE, NULLHANDLE, NULLHANDLE, 0, 0, 0, 0, 0, 0, 0, 0,
+    kInitialView, {0, 0, 0}, {0}, {0}, NULLHANDLE, NULLHANDLE, NULLHANDLE, 0, 0, 0, 0, 0, 0, 0, 0, {0},
 };
 
 int tidRender;
@@ -33,6 +33,7 @@ int StartRenderThread(void)
 
 void RequestRestart(HWND hwnd)
 {
+    ParamsChanged(renderParams);
     renderParams.restartRequested = 1;
     DosSemClear(&renderParams.semStart);
     WinInvalidateRect(hwnd, nullptr, FALSE);

@@ -1,11 +1,12 @@
-// A full render through the real render thread against the bare iteration
-// over exactly the same samples, measured alternately in one run.
+// A full render through the real render thread, with each instruction set
+// the processor runs, against the bare scalar iteration over exactly the
+// same samples, measured alternately in one run.
 //
-// The bare loop is the fastest one there is: the iteration inlined, the
-// coordinates made as the render makes them (steps kept from one sample to
-// the next), nothing else. The render thread keeps the normal priority here:
-// under the idle-time class any other process on the machine would take its
-// time and the ratio would measure the machine, not the renderer.
+// The bare loop is the fastest scalar one there is: the iteration inlined
+// or called, the coordinates made as the render makes them, nothing else.
+// The render thread keeps the normal priority here: under the idle-time
+// class any other process on the machine would take its time and the ratio
+// would measure the machine, not the renderer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "pm/win.h"
 #include "render/colors.h"
 #include "render/iterate.h"
+#include "render/orbits.h"
 #include "render/params.h"
 #include "render/thread.h"
 #include "shell/shell.h"
@@ -88,12 +90,14 @@ struct Target {
             std::this_thread::yield();
     }
 
-    // One render from the request to the completion message.
-    double render(USHORT limit)
+    // One render of `view` from the request to the completion message.
+    double render(const ViewRect& view, USHORT limit)
     {
         const auto start = Clock::now();
         DosEnterCritSec();
+        params.view = view;
         params.maxIterations = limit;
+        ParamsChanged(params);
         params.restartRequested = 1;
         DosSemClear(&params.semStart);
         DosExitCritSec();
@@ -163,43 +167,101 @@ double median(std::vector<double> values)
     return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Ratios measured, by (width, height, limit, into a window's pixels), in the
-// order run.
-std::vector<std::tuple<int, int, int, bool, double>> ratios;
+// The views: the start view, and a deep one on the boundary in the seahorse
+// valley, 1e-6 wide, whose orbits run long and end at every length.
+ViewRect View(int which, SHORT cx, SHORT cy)
+{
+    if (which == 0)
+        return kInitialView;
+    constexpr double re = -0.7436447860, im = 0.1318252536, width = 1e-6;
+    const double height = width * cy / cx;
+    return ViewRect{re - width / 2, re + width / 2, im - height / 2, im + height / 2};
+}
 
-// Each iteration times one render and one bare pass, their order swapped
-// from one iteration to the next; the ratio is the median of the pairs'.
-// Argument 3: 1 for a render into a window's pixels (as into a real window,
-// where band copies show the bitmap's rows), 0 for one into a plain surface.
+const char* ViewName(int which) { return which == 0 ? "start view" : "deep view"; }
+
+// The steps the scalar loop makes over the render's samples (those the
+// interior shortcuts answer make none).
+double Steps(const ViewRect& v, SHORT cx, SHORT cy, USHORT limit)
+{
+    const double stepRe = (v.realMax - v.realMin) / cx, stepIm = (v.imagMax - v.imagMin) / cy;
+    double steps = 0;
+    for (int block = kFirstBlockSize; block > 0; block /= 2)
+        for (int y = 0; y < cy; y += block)
+            for (int x = 0; x < cx; x += block) {
+                const double cRe = stepRe * x + v.realMin, cIm = stepIm * y + v.imagMin;
+                if (!InInteriorShortcut(cRe, cIm))
+                    steps += CountIterations(cRe, cIm, limit);
+            }
+    return steps;
+}
+
+struct Ratio {
+    int view, cx, cy, limit;
+    bool asWindow;
+    InstructionSet set;
+    double ratio;
+    double floorNsPerStep;
+};
+
+// Ratios measured, in the order run.
+std::vector<Ratio> ratios;
+
+std::vector<InstructionSet> AvailableSets()
+{
+    std::vector<InstructionSet> sets;
+    for (const InstructionSet set : {InstructionSet::Sse2, InstructionSet::Avx2, InstructionSet::Avx512})
+        if (IsAvailable(set))
+            sets.push_back(set);
+    return sets;
+}
+
+// Each iteration times the bare loop once and one render with each
+// instruction set, their order turned from one iteration to the next; a
+// set's ratio is the median of its renders' against the bare loop of the
+// same iteration.
+// Arguments: width, height, limit, view (0 the start view, 1 the deep one),
+// and 1 for a render into a window's pixels (as into a real window, where
+// band copies show the bitmap's rows), 0 for one into a plain surface.
 void BM_FullRenderVsBare(benchmark::State& state)
 {
     const auto cx = SHORT(state.range(0)), cy = SHORT(state.range(1));
     const auto limit = USHORT(state.range(2));
-    const bool asWindow = state.range(3) != 0;
+    const int which = int(state.range(3));
+    const bool asWindow = state.range(4) != 0;
+    const ViewRect view = View(which, cx, cy);
+    const std::vector<InstructionSet> sets = AvailableSets();
     Target& t = target(cx, cy, asWindow);
-    t.render(limit);  // warm up: pages touched, caches filled
-    std::vector<double> full, bare, pair;
+    t.render(view, limit);  // warm up: pages touched, caches filled
+    std::vector<double> bare;
+    std::vector<std::vector<double>> pairs(sets.size());
     bool renderFirst = false;
     for (auto _ : state) {
-        double r, b;
-        if (renderFirst) {
-            r = t.render(limit);
+        double b = 0;
+        if (!renderFirst)
             b = t.bare(limit);
-        } else {
-            b = t.bare(limit);
-            r = t.render(limit);
+        std::vector<double> r(sets.size());
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            const std::size_t k = renderFirst ? sets.size() - 1 - i : i;
+            UseInstructionSet(sets[k]);
+            r[k] = t.render(view, limit);
         }
+        if (renderFirst)
+            b = t.bare(limit);
         renderFirst = !renderFirst;
-        full.push_back(r);
         bare.push_back(b);
-        pair.push_back(r / b);
-        state.SetIterationTime(r);
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            pairs[k].push_back(r[k] / b);
+        state.SetIterationTime(b);
     }
-    const double ratio = median(pair);
-    state.counters["render_ms"] = median(full) * 1e3;
+    UseInstructionSet(sets.back());
+    const double steps = Steps(view, cx, cy, limit);
     state.counters["bare_ms"] = median(bare) * 1e3;
-    state.counters["ratio"] = ratio;
-    ratios.emplace_back(cx, cy, limit, asWindow, ratio);
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        const double ratio = median(pairs[k]);
+        state.counters[NameOf(sets[k])] = ratio;
+        ratios.push_back(Ratio{which, cx, cy, limit, asWindow, sets[k], ratio, median(bare) / steps * 1e9});
+    }
 }
 
 // Where a render's time goes beyond the iteration: the render's per-sample
@@ -354,38 +416,32 @@ void BM_SampleWorkBreakdown(benchmark::State& state)
 
 BENCHMARK(BM_SampleWorkBreakdown)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Into a window's pixels at every size and limit, the plain surface at the
-// start view's limit for comparison.
+// Into a window's pixels; the plain surface at the start view's limit for
+// comparison. The deep view at smaller sizes: its scalar loop takes seconds.
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({3840, 2160, 65535, 1})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRenderVsBare)
-    ->Args({3840, 2160, 5000, 1})
+    ->Args({1920, 1080, 65535, 0, 1})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({3840, 2160, 500, 0})
-    ->Args({3840, 2160, 500, 1})
-    ->Iterations(6)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRenderVsBare)
-    ->Args({1920, 1080, 65535, 1})
-    ->Iterations(2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRenderVsBare)
-    ->Args({1920, 1080, 5000, 1})
+    ->Args({3840, 2160, 500, 0, 1})
     ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({640, 360, 5000, 1, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderVsBare)
+    ->Args({320, 180, 65535, 1, 1})
+    ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Last, so that its ratio is the last line printed.
 BENCHMARK(BM_FullRenderVsBare)
-    ->Args({1920, 1080, 500, 0})
-    ->Args({1920, 1080, 500, 1})
+    ->Args({1920, 1080, 500, 0, 0})
+    ->Args({1920, 1080, 500, 0, 1})
     ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -402,11 +458,12 @@ int main(int argc, char** argv)
     targets.clear();
     std::fflush(stdout);
     double main = -1;
-    for (const auto& [cx, cy, limit, asWindow, ratio] : ratios) {
-        std::printf("%d x %d, limit %d, %s: full render / bare iteration: %.3f\n", cx, cy, limit,
-                    asWindow ? "into a window's pixels" : "into a plain surface", ratio);
-        if (cx == 1920 && cy == 1080 && limit == 500 && asWindow)
-            main = ratio;
+    for (const Ratio& r : ratios) {
+        std::printf("%s, %d x %d, limit %d, %s, %s: render / scalar floor: %.3f (floor %.2f ns a step)\n",
+                    ViewName(r.view), r.cx, r.cy, r.limit, r.asWindow ? "into a window's pixels" : "into a plain surface",
+                    NameOf(r.set), r.ratio, r.floorNsPerStep);
+        if (r.view == 0 && r.cx == 1920 && r.cy == 1080 && r.limit == 500 && r.asWindow && r.set == RenderKernel().set)
+            main = r.ratio;
     }
     if (main >= 0)
         std::printf("full render / bare iteration: %.3f\n", main);

@@ -574,6 +574,16 @@ public:
         XTestFakeMotionEvent(dpy_, -1, x, y, 0);
         XFlush(dpy_);
     }
+    // Button 1 pressed and released at (x, y), `times` times.
+    void click(int x, int y, int times = 1)
+    {
+        move(x, y);
+        for (int i = 0; i < times; ++i) {
+            XTestFakeButtonEvent(dpy_, 1, True, 0);
+            XTestFakeButtonEvent(dpy_, 1, False, 0);
+        }
+        XFlush(dpy_);
+    }
     // The screen's pixels in a rectangle, row by row.
     std::vector<unsigned long> grab(int x, int y, int cx, int cy)
     {
@@ -676,18 +686,35 @@ Answers answersOfOneViewer(Driver& x, const std::string& display, const std::str
     if (ccx <= readoutX || ccy <= statusCy)
         return fail("an unexpected client");
 
-    // The first render's box, then a render at the highest limit, which
-    // lasts the whole measurement.
-    if (!waitFor(out, "The image is completed.", Seconds{120}))
+    // The completion box of a render, closed.
+    const auto completed = [&] {
+        if (!waitFor(out, "The image is completed.", Seconds{120}))
+            return false;
+        std::string boxLine;
+        for (std::size_t at = 0; (at = out.text.find("zorvinte-trace: msgbox 0x", at)) != std::string::npos; ++at)
+            boxLine = out.text.substr(at, out.text.find('\n', at) - at);
+        x.focus(idAfter(boxLine, "msgbox "));
+        x.press(XK_Return);
+        return waitFor(out, "msgbox-end", Seconds{20}).has_value();
+    };
+    if (!completed())
         return fail("no completion");
-    std::string boxLine;
-    for (std::size_t at = 0; (at = out.text.find("zorvinte-trace: msgbox 0x", at)) != std::string::npos; ++at)
-        boxLine = out.text.substr(at, out.text.find('\n', at) - at);
-    x.focus(idAfter(boxLine, "msgbox "));
-    x.press(XK_Return);
-    if (!waitFor(out, "msgbox-end", Seconds{20}))
-        return fail("the box did not go");
     if (rendering) {
+        // A zoom into the period-three bulb, where every orbit runs to the
+        // limit, rendered once at the limit it has; then at 65535, which
+        // lasts the whole measurement, however many orbits the processor
+        // follows at once. The bulb's centre, -0.1225 + 0.7449i, in the
+        // start view; the zoom keeps within 0.07 of it (its radius is 0.09).
+        const int bulbX = left + int((-0.1225 - kInitialView.realMin) / (kInitialView.realMax - kInitialView.realMin) *
+                                     ccx),
+                  bulbY = top + ccy - 1 -
+                          int((0.7449 - kInitialView.imagMin) / (kInitialView.imagMax - kInitialView.imagMin) *
+                              (ccy - statusCy));
+        x.click(bulbX - 20, bulbY - 20, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        x.click(bulbX + 20, bulbY + 20);
+        if (!completed())
+            return fail("the zoom into the bulb did not complete");
         x.focus(frame);
         x.chord(XK_Alt_L, XK_o);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -992,7 +1019,7 @@ void answersUnderLoad(const std::string& display, const std::string& runtime, in
         const char* what;
     };
     const Setting settings[] = {
-        {true, Spinner::none, "a render at limit 65535 under way"},
+        {true, Spinner::none, "a render at limit 65535 under way, inside the period-three bulb"},
         {false, Spinner::none, "no render under way"},
         {false, Spinner::idleClass, "no render under way, a spinner of the idle-time class on the same processor"},
         {false, Spinner::nice19,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct Case {
@@ -61,6 +63,34 @@ TEST(CountIterations, StartViewInsideCount)
             inside += CountIterations(cRe, cIm, 500) == 500;
         }
     EXPECT_EQ(inside, 32372);
+}
+
+// The interior shortcut decides from the squared modulus away from the
+// discs' edges and asks hypot only in a thin ring: at the edge, at the
+// ring's bounds and a few units in the last place around points whose
+// modulus is the radius exactly, it answers as hypot does.
+TEST(InsideDisc, AnswersAsHypotAtTheEdge)
+{
+    struct Edge {
+        double r;
+        double x, y;  // on the circle
+    };
+    constexpr Edge kEdges[] = {{0.625, 0.625, 0.0}, {0.625, 0.0, -0.625}, {0.625, 0.375, 0.5}, {0.625, -0.5, 0.375},
+                               {0.25, 0.25, 0.0},   {0.25, 0.0, 0.25},    {0.25, 0.15, 0.2},   {0.25, -0.2, -0.15}};
+    constexpr double kScales[] = {1 - 2e-9, 1 - 1e-9, 1 - 5e-10, 1 - 1e-15, 1, 1 + 1e-15, 1 + 5e-10, 1 + 1e-9, 1 + 2e-9};
+    for (const Edge& e : kEdges) {
+        for (const double scale : kScales) {
+            const double x = e.x * scale, y = e.y * scale;
+            EXPECT_EQ(InsideDisc(x, y, e.r), std::hypot(x, y) < e.r) << x << ", " << y << " scaled " << scale;
+        }
+        double x = e.x, y = e.y;
+        for (int i = 0; i < 4; ++i) {
+            x = std::nextafter(x, 0.0);
+            y = std::nextafter(y, 0.0);
+        }
+        for (int i = 0; i < 8; ++i, x = std::nextafter(x, 2 * x), y = std::nextafter(y, 2 * y))
+            EXPECT_EQ(InsideDisc(x, y, e.r), std::hypot(x, y) < e.r) << x << ", " << y;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "pm/dos.h"
 #include "pm/gpi.h"
+#include "render/orbits.h"
 #include "render/thread.h"
 #include "rig.h"
 
@@ -93,6 +94,37 @@ TEST(Render, EveryPassCoversTheBitmapWithClippedBlocks)
     const Pixels image = rig::referenceImage(100, 70, kInitialView, 256, 500);
     EXPECT_EQ(rig::firstDifference(r.bitmap(), image, 100), "");
     checkBands(r.bands(), expectedBands(70, 70), image, 100, 70, 100);
+}
+
+// Every instruction set the processor runs draws the reference image: rows
+// narrower than the lanes, and orbits of every length in a deep view, whose
+// samples differ in their last bits.
+TEST(Render, EveryInstructionSetDrawsTheReferenceImage)
+{
+    struct Case {
+        SHORT cx, cy;
+        ViewRect view;
+        USHORT limit;
+    };
+    constexpr ViewRect kDeep = {-0.7436447860 - 5e-7, -0.7436447860 + 5e-7, 0.1318252536 - 3e-7, 0.1318252536 + 3e-7};
+    constexpr ViewRect kTiny = {-0.7436447860, -0.7436447860 + 1e-14, 0.1318252536, 0.1318252536 + 1e-14};
+    constexpr Case kCases[] = {{1, 1, kInitialView, 500},  {3, 5, kInitialView, 500}, {7, 2, kDeep, 5000},
+                               {160, 100, kDeep, 5000}, {40, 30, kTiny, 5000},      {320, 200, kInitialView, 500}};
+    const InstructionSet widest = RenderKernel().set;
+    for (const InstructionSet set : {InstructionSet::Sse2, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (!UseInstructionSet(set))
+            continue;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(NameOf(set)) + ", " + std::to_string(c.cx) + " x " + std::to_string(c.cy) +
+                         ", limit " + std::to_string(c.limit));
+            Rig r({c.cx, c.cy, c.cx, c.cy, 0}, c.view, 256, c.limit);
+            r.start();
+            ASSERT_TRUE(r.waitForCompletions(1));
+            EXPECT_EQ(r.samplesOfLatestRender(), rig::samplesOfFullRender(c.cx, c.cy));
+            EXPECT_EQ(rig::firstDifference(r.bitmap(), rig::referenceImage(c.cx, c.cy, c.view, 256, c.limit), c.cx), "");
+        }
+    }
+    UseInstructionSet(widest);
 }
 
 TEST(Render, BandsStopAtTheVisibleHeight)
@@ -206,7 +238,8 @@ TEST(Render, ColourModeChangesTakeEffectWithTheNextRender)
 }
 
 // Every sample reads the bounds and the limit of its moment: changed in a
-// render (without a restart), they give the rest of the render.
+// render (without a restart, the writer advancing the generation as every
+// writer does), they give the rest of the render.
 TEST(Render, EverySampleReadsTheCurrentValues)
 {
     constexpr ViewRect kLater = {-0.9, -0.6, 0.1, 0.3};
@@ -217,6 +250,7 @@ TEST(Render, EverySampleReadsTheCurrentValues)
     const unsigned long changedAt = r.samplesOfLatestRender();
     r.params().view = kLater;
     r.params().maxIterations = 700;
+    ParamsChanged(r.params());
     DosExitCritSec();
     ASSERT_TRUE(r.waitForCompletions(1));
 

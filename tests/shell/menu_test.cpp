@@ -226,6 +226,7 @@ TEST_F(Menu, AboutLetsTheRenderFinishBehindIt)
         // ...and, with a low limit for the rest of it, soon finishes.
         DosEnterCritSec();
         renderParams.maxIterations = 50;
+        ParamsChanged(renderParams);
         DosExitCritSec();
     });
     // Runs between the dialog's messages until the completion box has come.

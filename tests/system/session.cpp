@@ -649,12 +649,12 @@ bool Session::click(int x, int y)
     return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
-bool Session::doubleClick(int x, int y)
+bool Session::doubleClick(int x, int y, int delayMs)
 {
     if (desktop_ == Desktop::Sway)
         return swayClicks(x, y, 2);
-    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80",
-                    "1"});
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay",
+                    std::to_string(delayMs), "1"});
 }
 
 bool Session::swayClicks(int x, int y, int count)

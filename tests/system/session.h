@@ -148,7 +148,8 @@ public:
     // On sway through its seat's cursor: the compositor acts on the press,
     // but no pointer reaches a program, since the headless seat has none.
     bool click(int x, int y);
-    bool doubleClick(int x, int y);
+    // The second click `delayMs` after the first.
+    bool doubleClick(int x, int y, int delayMs = 80);
     // Closes the frame from the window manager, as its close button does;
     // true once the frame has been asked to close.
     bool closeFromWindowManager();

@@ -610,42 +610,59 @@ struct Resize {
 class RealWindowResize : public RealWindow, public ::testing::WithParamInterface<Resize> {};
 
 // The bitmap does not follow the window: however the window is sized while
-// a render runs, the render completes and the window shows the bitmap's
-// lower-left part. A work area smaller than the screen (a desktop with
-// panels) lets the window outgrow the bitmap on screen.
+// a render is under way, the render completes and the window shows the
+// bitmap's lower-left part. The sizes change while a selection holds the
+// render back: the double-click that ends one selection (a zoom, which asks
+// for a render) begins the next, its two clicks sent at once, so that the
+// render cannot end before the resize, however fast it runs (it would have
+// to end between two messages); a key ends that selection and lets the
+// render go on. A work area smaller than the screen (a desktop with panels)
+// lets the window outgrow the bitmap on screen.
 TEST_P(RealWindowResize, RenderCompletesAndTheImageAreaMatches)
 {
     const Resize r = GetParam();
     s.reserveMargins(280, 224);
     start();
     ASSERT_EQ(s.cxBitmap(), 1280 - 280) << "the work area is not the bitmap's width";
-    std::size_t at = completed();
+    completed();
     ASSERT_TRUE(s.moveFrame(0, 0));
 
-    // A limit that makes the render last a few seconds.
     constexpr std::uint16_t limit = 20000;
     const std::size_t shown = openDialog("i", 50);
     retype(std::to_string(limit));
     ASSERT_TRUE(s.keys(dialogWindow, {"Return"}));
     ASSERT_EQ(dialogResult(shown, 50), 1);
-    at = s.traceCount();
-    ASSERT_TRUE(s.resizeFrame(r.firstCx, r.firstCy));
-    ASSERT_TRUE(s.resizeFrame(r.finalCx, r.finalCy));
+    completed(shown);
+
+    const ClientPlace c = place();
+    const int ax = 150, ay = 120, bx = 430, by = 330;
+    ASSERT_TRUE(s.doubleClick(c.screenX(ax), c.screenY(ay)));
+    ASSERT_TRUE(s.moveTo(c.screenX(bx), c.screenY(by)));
+    const std::size_t at = s.traceCount();
+    ASSERT_TRUE(s.doubleClick(c.screenX(bx), c.screenY(by), 0));
+    // Each size has reached the client (the layer reports it as it passes
+    // it on) before the key that frees the render is sent.
+    for (const auto& [cx, cy] : {std::pair{r.firstCx, r.firstCy}, std::pair{r.finalCx, r.finalCy}}) {
+        const std::size_t before = s.traceCount();
+        ASSERT_TRUE(s.resizeFrame(cx, cy));
+        ASSERT_TRUE(s.waitTrace("client ", before, kUiTimeout)) << "the client kept its size";
+    }
     const std::size_t resized = s.traceCount();
+    ASSERT_TRUE(s.keys(s.frameWindow(), {"x"}));
     completed(at);
     const auto lines = s.traceLines();
     for (std::size_t i = at; i < resized; ++i)
         EXPECT_EQ(lines[i].find(kCompleted), std::string::npos) << "the render ended before the resize";
 
-    const ClientPlace c = place();
+    const ClientPlace now = place();
     if (r.finalCy > r.firstCy) {
-        EXPECT_GT(c.cx, s.cxBitmap());
-        EXPECT_GT(c.cy - s.cyStatusLine(), s.cyBitmap());
+        EXPECT_GT(now.cx, s.cxBitmap());
+        EXPECT_GT(now.cy - s.cyStatusLine(), s.cyBitmap());
     } else {
-        EXPECT_LT(c.cx, s.cxBitmap());
-        EXPECT_LT(c.cy - s.cyStatusLine(), s.cyBitmap());
+        EXPECT_LT(now.cx, s.cxBitmap());
+        EXPECT_LT(now.cy - s.cyStatusLine(), s.cyBitmap());
     }
-    expectImage(Params{kStartView, limit, 256});
+    expectImage(Params{zoomed(kStartView, s.cxBitmap(), s.cyBitmap(), ax, ay, bx, by), limit, 256});
     closeAndExpectExitZero();
 }
 
