@@ -77,9 +77,10 @@ struct Pixels {
 };
 Pixels pixels(HWND client);
 
-// Told of every change to a client's pixels, on the thread that drew, with
-// the surface locked: the rectangle and the surface's pixels (cx x cy,
-// bottom row first) as they are now. Null stops it.
+// Told of every change to a client's pixels (plain ones: see
+// Display::windowPixels), on the thread that drew, with the pixels locked:
+// the rectangle, and cx x cy pixels (bottom row first) of which those inside
+// the rectangle are as the client now shows them. Null stops it.
 using ChangeWatch = std::function<void(HWND client, const RECTL& rect, const std::uint32_t* bits, LONG cx, LONG cy)>;
 void watchChanges(ChangeWatch watch);
 
