@@ -12,7 +12,6 @@ void OrbitLanes::start(const OrbitKernel& kernel, USHORT limit)
     work_.known = known_;
     work_.limit = limit;
     kernel_ = kernel.follow;
-    limit_ = limit;
     soonest_ = kNever;
     for (unsigned n = head_; n != tail_; ++n)
         known_[n % kRing] = false;
@@ -25,10 +24,10 @@ void OrbitLanes::start(const OrbitKernel& kernel, USHORT limit)
 void OrbitLanes::add(double cRe, double cIm)
 {
     const unsigned slot = tail_++ % kRing;
-    if (limit_ == 0)
+    if (work_.limit == 0)
         return settle(slot, 0);
     if (InInteriorShortcut(cRe, cIm))
-        return settle(slot, limit_);
+        return settle(slot, work_.limit);
     const double i2 = cIm * cIm;
     const double r2 = cRe * cRe;
     if (r2 + i2 >= 4.0)
@@ -67,9 +66,9 @@ void OrbitLanes::follow()
     soonest_ = kNever;
     for (std::uint32_t b = work_.busy; b != 0; b &= b - 1) {
         const int lane = std::countr_zero(b);
-        const std::int64_t deadline = work_.start[lane] + limit_;
+        const std::int64_t deadline = work_.start[lane] + work_.limit;
         if (deadline == work_.clock) {
-            settle(work_.slot[lane], limit_);
+            settle(work_.slot[lane], work_.limit);
             work_.zRe[lane] = work_.zIm[lane] = work_.cRe[lane] = work_.cIm[lane] = 0;
             work_.busy &= ~(1u << lane);
         } else if (deadline < soonest_) {

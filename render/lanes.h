@@ -44,7 +44,6 @@ private:
 
     OrbitWork work_;
     PFNORBITS kernel_ = nullptr;
-    USHORT limit_ = 0;
     // The clock at which the soonest busy orbit reaches the limit.
     std::int64_t soonest_ = kNever;
     // Samples head_ to tail_ - 1 (counted since start(), modulo 2^32) are in

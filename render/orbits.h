@@ -9,6 +9,7 @@
 // The instruction sets the lanes are built for, narrowest first. The program
 // is built for the x86-64 baseline; the set is chosen when it runs.
 enum class InstructionSet { Sse2, Avx2, Avx512 };
+inline constexpr InstructionSet kInstructionSets[] = {InstructionSet::Sse2, InstructionSet::Avx2, InstructionSet::Avx512};
 
 // The lanes' work: their orbits, the samples waiting for a lane, and where
 // the counts go. Structures of arrays of whole vectors.

@@ -210,7 +210,7 @@ std::vector<Ratio> ratios;
 std::vector<InstructionSet> AvailableSets()
 {
     std::vector<InstructionSet> sets;
-    for (const InstructionSet set : {InstructionSet::Sse2, InstructionSet::Avx2, InstructionSet::Avx512})
+    for (const InstructionSet set : kInstructionSets)
         if (IsAvailable(set))
             sets.push_back(set);
     return sets;

@@ -22,7 +22,7 @@ struct Point {
 std::vector<InstructionSet> Available()
 {
     std::vector<InstructionSet> sets;
-    for (const InstructionSet set : {InstructionSet::Sse2, InstructionSet::Avx2, InstructionSet::Avx512})
+    for (const InstructionSet set : kInstructionSets)
         if (IsAvailable(set))
             sets.push_back(set);
     return sets;

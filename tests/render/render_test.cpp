@@ -111,7 +111,7 @@ TEST(Render, EveryInstructionSetDrawsTheReferenceImage)
     constexpr Case kCases[] = {{1, 1, kInitialView, 500},  {3, 5, kInitialView, 500}, {7, 2, kDeep, 5000},
                                {160, 100, kDeep, 5000}, {40, 30, kTiny, 5000},      {320, 200, kInitialView, 500}};
     const InstructionSet widest = RenderKernel().set;
-    for (const InstructionSet set : {InstructionSet::Sse2, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set : kInstructionSets) {
         if (!UseInstructionSet(set))
             continue;
         for (const Case& c : kCases) {
