@@ -38,12 +38,12 @@
 //   posted while the main thread holds the section.
 //
 // On a busy machine the main thread may enter while a region of this thread
-// is still running (the section's guarantee 4): the reads below may then meet
-// a change half made. They are the one race the design accepts, so
-// ThreadSanitizer does not instrument them: a sample is drawn only when no
-// writer has finished a change since the values it was counted with were
-// read, and a band copy made with sizes read before a change never covers
-// what the main thread drew after it (WindowPixels).
+// is still running (the section's "no waiting for an idle thread"): the
+// reads below may then meet a change half made. They are the one race the
+// design accepts, so ThreadSanitizer does not instrument them: a sample is
+// drawn only when no writer has finished a change since the values it was
+// counted with were read, and a band copy made with sizes read before a
+// change never covers what the main thread drew after it (WindowPixels).
 
 namespace {
 
@@ -258,9 +258,9 @@ void RenderImage(RenderParams& p)
     if (cx > 0 && cy > 0 && !RenderPasses(p, sampler, kernel, hpsMemory, cx, cy))
         return;
 
-    // Closed by its first call (the section's guarantee 5). The gate is set
-    // before the flag's test, so that a request made before the test opens
-    // it again here, and one made after it opens it after this region.
+    // Closed by its first call (the section's "closed regions"). The gate is
+    // set before the flag's test, so that a request made before the test
+    // opens it again here, and one made after it opens it after this region.
     DosEnterCritSec();
     DosSemSet(&p.semStart);
     if (p.restartRequested)

@@ -77,11 +77,11 @@ bool init()
     GpiErase(s.hpsMemory);
 
     s.hpsWindow = GpiCreatePS(s.hab, WinOpenWindowDC(s.client), &size, options);
-    const pm::gpi::Surface* window = widget->surface()->surface();
-    s.plainPixels.assign(static_cast<std::size_t>(window->cx) * window->cy, 0);
+    const pm::host::WindowSurface* window = widget->surface();
+    s.plainPixels.assign(static_cast<std::size_t>(window->cx()) * window->cy(), 0);
     s.plain.bits = s.plainPixels.data();
-    s.plain.cx = window->cx;
-    s.plain.cy = window->cy;
+    s.plain.cx = window->cx();
+    s.plain.cy = window->cy();
     s.hdcPlain = pm::gpi::openSurfaceDC(&s.plain);
     s.hpsPlain = GpiCreatePS(s.hab, s.hdcPlain, &size, options);
     return s.hpsWindow != 0 && s.hpsPlain != 0 && s.hbm != 0;

@@ -8,7 +8,7 @@
 // other's store.
 //
 // A semaphore call inside a region of a started thread closes that region to
-// the main thread (pm/dos/critsec.cpp, guarantee 5).
+// the main thread (pm/dos/critsec.cpp, "closed regions").
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -17,6 +17,7 @@
 #include "pm/dos.h"
 #include "pm/layer.h"
 #include "pm/process.h"
+#include "port/port.h"
 
 namespace {
 
@@ -87,17 +88,17 @@ struct SchedAttr {
     std::uint64_t runtime, deadline, period;
 };
 
-// A started thread computes: it takes the scheduler's default slice, not a
-// short one that the window's threads may have asked for (and would pass
-// on to it), which would only switch it more often.
-void useTheDefaultSlice()
+// Asks the kernel for a slice of `ns` nanoseconds for the calling thread (0:
+// the default), if it keeps one of a thread's own and the thread is of the
+// regular class. Linux before 6.12 takes the request and ignores it.
+void askForSlice(std::uint64_t ns)
 {
     SchedAttr attr{};
-    // A runtime of 0: a kernel that keeps no slice of a thread's own.
-    if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.runtime == 0)
+    if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.runtime == ns ||
+        (ns != 0 && attr.policy != SCHED_OTHER))
         return;
     attr.size = sizeof attr;
-    attr.runtime = 0;
+    attr.runtime = ns;
     ::syscall(SYS_sched_setattr, 0, &attr, 0);
 }
 
@@ -105,7 +106,10 @@ void* runThread(void* p)
 {
     const Start s = *static_cast<Start*>(p);
     delete static_cast<Start*>(p);
-    useTheDefaultSlice();
+    // A started thread computes: it takes the scheduler's default slice,
+    // not the short one that the display's thread asked for and passed on
+    // to it, which would only switch it more often.
+    askForSlice(0);
     ownId = s.id;
     pm::dos::parkCritSec();
     s.start(s.arg);
@@ -125,6 +129,24 @@ USHORT takeId()
         }
     }
     return 0;
+}
+
+// Under registryMutex: the pthread of thread `*id` (0: the caller, whose id
+// `*id` becomes; 0 still for a thread the run time did not start); false
+// for an id of no live thread.
+bool threadOfId(USHORT* id, pthread_t* thread)
+{
+    if (*id == 0)
+        *id = ownId;
+    if (*id == 0)
+        *thread = pthread_self();
+    else if (*id == mainThreadId)
+        *thread = mainThread;
+    else if (idInUse.test(*id))
+        *thread = threadOf[*id];
+    else
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -185,15 +207,7 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id)
 
     std::lock_guard lock(registryMutex);
     pthread_t thread;
-    if (id == 0)
-        id = ownId;
-    if (id == 0)
-        thread = pthread_self();
-    else if (id == mainThreadId)
-        thread = mainThread;
-    else if (idInUse.test(id))
-        thread = threadOf[id];
-    else
+    if (!threadOfId(&id, &thread))
         return ERROR_INVALID_THREADID;
     if (policy == -1)
         return NO_ERROR;
@@ -209,6 +223,22 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id)
     case EPERM: return ERROR_ACCESS_DENIED;
     default: return ERROR_INVALID_PARAMETER;
     }
+}
+
+USHORT DosGetPrty(USHORT scope, PUSHORT priority, USHORT id)
+{
+    if (scope != PRTYS_THREAD || priority == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard lock(registryMutex);
+    pthread_t thread;
+    if (!threadOfId(&id, &thread))
+        return ERROR_INVALID_THREADID;
+    int policy;
+    sched_param param{};
+    if (pthread_getschedparam(thread, &policy, &param) != 0)
+        return ERROR_INVALID_THREADID;
+    *priority = static_cast<USHORT>((policy == SCHED_IDLE ? PRTYC_IDLETIME : PRTYC_REGULAR) << 8);
+    return NO_ERROR;
 }
 
 USHORT DosSuspendThread(USHORT id)
@@ -230,6 +260,21 @@ USHORT DosResumeThread(USHORT id)
     }
     return pm::dos::resumeStarted(id);
 }
+
+namespace pm::port {
+
+void servingDisplay()
+{
+    // Beside a busy program on the same processor and another runnable
+    // thread, such as the render thread, the scheduler lets a thread with a
+    // short slice that the display wakes run at once; with the default
+    // slice it often waits for the next tick, several times for one answer.
+    // Its share of the processor is the same.
+    constexpr std::uint64_t kShortestSliceNs = 100'000;  // the shortest Linux takes
+    askForSlice(kShortestSliceNs);
+}
+
+}  // namespace pm::port
 
 namespace pm::dos {
 

@@ -29,7 +29,7 @@ LONG displayColors()
     LONG colors;
     if (colorsFromEnvironment(&colors))
         return colors;
-    const int depth = pm::host::screenDepth();
+    const int depth = pm::port::host().screen().depth;
     // Direct colour beyond 24 bits (an alpha channel) shows no more colours.
     return depth >= 24 || depth <= 0 ? (LONG{1} << 24) : (LONG{1} << depth);
 }
@@ -50,7 +50,7 @@ BOOL GpiQueryDeviceBitmapFormats(HPS hps, LONG count, PLONG array)
     if (hps == 0 || array == nullptr || count <= 0 || count > 1024)
         return FALSE;
     // One format: a single plane of the screen's depth.
-    const LONG format[2] = {1, pm::host::screenDepth()};
+    const LONG format[2] = {1, pm::port::host().screen().depth};
     for (LONG i = 0; i < count; ++i)
         array[i] = i < 2 ? format[i] : 0;
     return TRUE;

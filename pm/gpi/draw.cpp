@@ -8,6 +8,7 @@
 // render loop; everything else (windows, whose surfaces are locked and
 // report changes; clipping; errors) is out of line.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -15,9 +16,20 @@
 #include "dos/critsec.h"
 #include "gpi/objects.h"
 #include "gpi/ps.h"
+#include "pm/observe.h"
 
 namespace pm::gpi {
 namespace {
+
+// Set by the main thread while no started thread draws; read for every
+// sample, so it is one relaxed load when nobody observes.
+std::atomic<pm::layer::DrawingObserver*> drawingObserver{nullptr};
+
+[[gnu::noinline]] void observeSample(pm::layer::DrawingObserver* observer, HPS hps)
+{
+    if (pm::dos::currentThreadId() != 0)
+        observer->sample(hps);
+}
 
 // Fills `rows` rows of `width` pels (both above 0) from `p`, rows `stride`
 // pels apart, 16 bytes a store where it can. Most of the render's blocks are
@@ -297,10 +309,18 @@ bool invertRect(HPS hps, const RECTL& rect)
 
 }  // namespace pm::gpi
 
+void pm::layer::observeDrawing(DrawingObserver* observer)
+{
+    pm::gpi::drawingObserver.store(observer, std::memory_order_relaxed);
+}
+
 using namespace pm::gpi;
 
 BOOL GpiErase(HPS hps)
 {
+    if (pm::layer::DrawingObserver* o = drawingObserver.load(std::memory_order_relaxed);
+        o != nullptr && pm::dos::currentThreadId() != 0)
+        o->erasing(hps);
     Surface* s = surfaceOf(hps);
     if (s == nullptr)
         return FALSE;
@@ -312,6 +332,8 @@ BOOL GpiErase(HPS hps)
 LONG GpiSetPel(HPS hps, PPOINTL point)
 {
     using namespace pm::gpi::detail;
+    if (pm::layer::DrawingObserver* o = drawingObserver.load(std::memory_order_relaxed)) [[unlikely]]
+        observeSample(o, hps);
     if (point != nullptr) [[likely]] {
         const LONG x = point->x, y = point->y;
         const PsCore* ps = findPs(hps);
@@ -328,6 +350,8 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG ro
 {
     using namespace pm::gpi::detail;
     if (rop == ROP_PATCOPY && count == 2 && points != nullptr && options <= BBO_IGNORE) {
+        if (pm::layer::DrawingObserver* o = drawingObserver.load(std::memory_order_relaxed)) [[unlikely]]
+            observeSample(o, hpsTarget);
         const LONG x0 = points[0].x, y0 = points[0].y, x1 = points[1].x, y1 = points[1].y;
         const PsCore* ps = findPs(hpsTarget);
         // Inside the surface (0 <= x0 < x1 <= cx, the same for y) and not

@@ -24,7 +24,7 @@ BOOL GpiQueryTextBox(HPS hps, LONG count, PCH chars, LONG points, PPOINTL box)
         points > TXTBOX_COUNT || box == nullptr)
         return FALSE;
     pm::host::TextExtent extent;
-    if (!pm::host::measureText(chars, count, &extent))
+    if (!pm::port::host().measureText(chars, count, &extent))
         return FALSE;
     pm::layer::trace("textbox %ld %ld %ld %ld", static_cast<long>(count), static_cast<long>(extent.ascent),
                      static_cast<long>(extent.descent), static_cast<long>(extent.width));
@@ -47,7 +47,7 @@ LONG GpiCharStringAt(HPS hps, PPOINTL start, LONG count, PCH chars)
     if (count == 0)
         return GPI_OK;
     pm::host::TextExtent extent;
-    if (!pm::host::measureText(chars, count, &extent))
+    if (!pm::port::host().measureText(chars, count, &extent))
         return GPI_ERROR;
     Surface& s = *ps->surface;
     const std::uint32_t foreground = ps->rgbNow();
@@ -75,7 +75,7 @@ LONG GpiCharStringAt(HPS hps, PPOINTL start, LONG count, PCH chars)
         }
         // The cells meet the surface, so the start point lies within one
         // text width of it and fits the host's coordinates.
-        drawn = pm::host::drawText(s.bits, s.cx, s.cy, start->x, start->y, chars, count, foreground, cells);
+        drawn = pm::port::host().drawText(s.bits, s.cx, s.cy, start->x, start->y, chars, count, foreground, cells);
         if (s.observer != nullptr)
             s.observer->changed(cells);
     }

@@ -90,7 +90,7 @@ WindowPixels::Rows::Rows(LONG width, LONG height)
 {
 }
 
-WindowPixels::WindowPixels(Presenter* presenter) : presenter_(presenter), owner_(std::this_thread::get_id())
+WindowPixels::WindowPixels(host::PixelSink* sink) : sink_(sink), owner_(std::this_thread::get_id())
 {
     surface_.observer = this;
     allRows_.push_back(std::make_unique<Rows>(0, 0));
@@ -113,14 +113,14 @@ void WindowPixels::unlock() { mutex_.unlock(); }
 
 void WindowPixels::notify(const RECTL& rect)
 {
-    if (presenter_ == nullptr)
+    if (sink_ == nullptr)
         return;
     if (std::this_thread::get_id() == owner_) {
-        presenter_->changedHere(rect);
+        sink_->changedHere(rect);
         return;
     }
     noteChanged(rect.yBottom, rect.yTop);
-    presenter_->changedElsewhere();
+    sink_->changedElsewhere();
 }
 
 void WindowPixels::noteChanged(LONG y0, LONG y1)
@@ -387,6 +387,61 @@ void WindowPixels::forget(const Surface* bitmap)
         std::lock_guard window(w->mutex_);
         w->detach(bitmap);
     }
+}
+
+// Pixels that are only pixels: every drawing lands in them and is reported
+// at once, on the thread that drew, with them locked.
+class PlainPixels final : public ClientPixels, public SurfaceObserver {
+public:
+    explicit PlainPixels(host::PixelSink* sink) : sink_(sink) { surface_.observer = this; }
+
+    Surface* surface() override { return &surface_; }
+    LONG cx() const override { return surface_.cx; }
+    LONG cy() const override { return surface_.cy; }
+
+    void resize(LONG cx, LONG cy) override
+    {
+        cx = std::max<LONG>(cx, 0);
+        cy = std::max<LONG>(cy, 0);
+        std::lock_guard hold(mutex_);
+        std::vector<std::uint32_t> bits(std::size_t(cx) * std::size_t(cy), kWhite);
+        for (LONG y = 0; y < std::min(cy, surface_.cy); ++y)
+            std::copy_n(bits_.data() + std::size_t(y) * std::size_t(surface_.cx), std::min(cx, surface_.cx),
+                        bits.data() + std::size_t(y) * std::size_t(cx));
+        bits_ = std::move(bits);
+        surface_.bits = bits_.empty() ? nullptr : bits_.data();
+        surface_.cx = cx;
+        surface_.cy = cy;
+    }
+
+    void compose(LONG y, LONG x0, LONG x1, std::uint32_t* out) override
+    {
+        const std::uint32_t* row = surface_.bits + std::size_t(y) * std::size_t(surface_.cx);
+        for (LONG x = x0; x < x1; ++x)
+            out[x - x0] = row[x] | kOpaque;
+    }
+    bool takeChanged(RECTL*) override { return false; }
+
+    void lock() override { mutex_.lock(); }
+    void unlock() override { mutex_.unlock(); }
+    void changed(const RECTL& rect) override
+    {
+        if (sink_ != nullptr)
+            sink_->changedHere(rect);
+    }
+
+private:
+    host::PixelSink* const sink_;
+    std::mutex mutex_;
+    std::vector<std::uint32_t> bits_;
+    Surface surface_;
+};
+
+std::unique_ptr<ClientPixels> makeClientPixels(host::PixelKind kind, host::PixelSink* sink)
+{
+    if (kind == host::PixelKind::Plain)
+        return std::make_unique<PlainPixels>(sink);
+    return std::make_unique<WindowPixels>(sink);
 }
 
 }  // namespace pm::gpi

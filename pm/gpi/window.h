@@ -1,5 +1,5 @@
-// Layer-internal: a window's pixels, as the layer keeps them for the host to
-// present.
+// Layer-internal: a client window's pixels, as the layer keeps them for the
+// host to present.
 #pragma once
 
 #include <atomic>
@@ -10,8 +10,25 @@
 #include <vector>
 
 #include "gpi/surface.h"
+#include "port/port.h"
 
 namespace pm::gpi {
+
+// A client's pixels: what drawing calls draw on (surface()) and what the host
+// presents (the port's PixelSource). Made by the thread that serves the
+// host's events, which owns them.
+class ClientPixels : public host::PixelSource {
+public:
+    virtual ~ClientPixels() = default;
+    virtual Surface* surface() = 0;
+    // Owning thread. New size: old pixels stay where they overlap (counted
+    // from the lower-left), the new area is white.
+    virtual void resize(LONG cx, LONG cy) = 0;
+};
+
+// Pixels of `kind` (see host::PixelKind); `sink` (may be null) is told of
+// their changes.
+std::unique_ptr<ClientPixels> makeClientPixels(host::PixelKind kind, host::PixelSink* sink);
 
 // What a window shows is composed of three parts when it is presented:
 //
@@ -37,41 +54,22 @@ namespace pm::gpi {
 //
 // Drawing calls reach it as the surface's observer. Copies from the window
 // read what it shows.
-class WindowPixels final : public SurfaceObserver {
+class WindowPixels final : public ClientPixels, public SurfaceObserver {
 public:
-    // Told about changes: on the owning thread (the one that made the
-    // window) at once, so that its drawing can be shown at once; from other
-    // threads only that something changed (see takeChanged), without any
-    // call into the host.
-    class Presenter {
-    public:
-        virtual void changedHere(const RECTL& rect) = 0;
-        virtual void changedElsewhere() = 0;
-
-    protected:
-        ~Presenter() = default;
-    };
-
-    // On the owning thread; `presenter` may be null (nobody presents).
-    explicit WindowPixels(Presenter* presenter);
-    ~WindowPixels();
+    // On the owning thread. `sink` hears of changes: on the owning thread at
+    // once, from other threads only that something changed (see
+    // takeChanged), so that those never call into the host's toolkit.
+    explicit WindowPixels(host::PixelSink* sink);
+    ~WindowPixels() override;
     WindowPixels(const WindowPixels&) = delete;
     WindowPixels& operator=(const WindowPixels&) = delete;
 
-    Surface* surface() { return &surface_; }
-    const Surface* surface() const { return &surface_; }
-
-    // Owning thread. New size: old pixels stay where they overlap (counted
-    // from the lower-left), the new area is white.
-    void resize(LONG cx, LONG cy);
-
-    // Owning thread, between lock() and unlock(): what row `y` shows in
-    // columns x0 to x1 - 1 (inside the surface), as opaque 0xFFRRGGBB.
-    void compose(LONG y, LONG x0, LONG x1, std::uint32_t* out);
-
-    // Any thread: the rows changed by other threads since the last call, over
-    // the window's width; false when nothing did.
-    bool takeChanged(RECTL* rect);
+    Surface* surface() override { return &surface_; }
+    void resize(LONG cx, LONG cy) override;
+    LONG cx() const override { return surface_.cx; }
+    LONG cy() const override { return surface_.cy; }
+    void compose(LONG y, LONG x0, LONG x1, std::uint32_t* out) override;
+    bool takeChanged(RECTL* rect) override;
 
     // A bitmap's pixels are about to go: windows that show rows of it take
     // copies of them first. Owning thread.
@@ -102,7 +100,7 @@ private:
     void notify(const RECTL& rect);
     void detach(const Surface* bitmap);  // with the lock held
 
-    Presenter* const presenter_;
+    host::PixelSink* const sink_;
     const std::thread::id owner_;
     std::mutex mutex_;
     Surface surface_;

@@ -1,6 +1,5 @@
 // The application object, its connection to the display from start to
 // loss, and the wait for host events on the main thread.
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -20,6 +19,7 @@
 extern char* program_invocation_short_name;
 
 #include "host/app.h"
+#include "host/host.h"
 #include "host/platform.h"
 #include "port/port.h"
 
@@ -105,7 +105,7 @@ void flushDisplay()
         xcb_flush(xConnection);
 }
 
-bool servesThread()
+bool QtHost::servesThread()
 {
     if (!onMainThread() || gone)
         return false;
@@ -113,36 +113,13 @@ bool servesThread()
     return app != nullptr && app->thread() == QThread::currentThread();
 }
 
-// The kernel's sched_attr, which this C library does not declare.
-struct SchedAttr {
-    std::uint32_t size;
-    std::uint32_t policy;
-    std::uint64_t flags;
-    std::int32_t nice;
-    std::uint32_t priority;
-    std::uint64_t runtime, deadline, period;
-};
+namespace {
+// The one Qt host: the executable that links it runs on it.
+QtHost qtHost;
+[[maybe_unused]] const bool installed = (port::install(&qtHost), true);
+}  // namespace
 
-// The calling thread and those it starts from now on (Qt's event reader
-// among them) ask for a short slice of the processor. Beside a busy program
-// on the same processor and another runnable thread, such as the render
-// thread, the scheduler then lets a thread that the display wakes run at
-// once; with the default slice it often waits for the next tick, several
-// times for one answer. The share of the processor is the same. Linux before
-// 6.12 takes the request and ignores it. The layer gives threads started by
-// _beginthread the default slice back.
-void answerPromptly()
-{
-    constexpr std::uint64_t kSliceNs = 100'000;  // the shortest Linux takes
-    SchedAttr attr{};
-    if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.policy != SCHED_OTHER)
-        return;
-    attr.size = sizeof attr;
-    attr.runtime = kSliceNs;
-    ::syscall(SYS_sched_setattr, 0, &attr, 0);
-}
-
-bool open()
+bool QtHost::open()
 {
     if (!onMainThread() || gone)
         return false;
@@ -160,8 +137,8 @@ bool open()
         return false;
     }
     useOnlyASessionBusThatIsThere();
-    // Before Qt starts its threads, which take the slice with them.
-    answerPromptly();
+    // Before Qt starts its threads, which take the scheduling with them.
+    port::servingDisplay();
     // The program passes no arguments; Qt wants a name.
     static int argc = 1;
     static char* argv[] = {program_invocation_short_name, nullptr};
@@ -179,7 +156,7 @@ void nameApplication(const QString& name) { QApplication::setApplicationName(nam
 
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
-void waitForEvents(int wakeFd)
+void QtHost::waitForEvents(int wakeFd)
 {
     auto it = notifiers().find(wakeFd);
     if (it == notifiers().end()) {
@@ -190,7 +167,7 @@ void waitForEvents(int wakeFd)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-void forgetWakeFd(int wakeFd)
+void QtHost::forgetWakeFd(int wakeFd)
 {
     if (!servesThread())
         return;
@@ -201,7 +178,7 @@ void forgetWakeFd(int wakeFd)
     notifiers().erase(it);
 }
 
-void close()
+void QtHost::close()
 {
     if (!servesThread() || application == nullptr)
         return;

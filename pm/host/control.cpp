@@ -16,105 +16,48 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "host/cp437.h"
 #include "host/frame.h"
+#include "host/host.h"
 #include "host/keys.h"
+#include "host/strings.h"
 
 namespace pm::host {
 
-// Keeps what the user types or pastes to the text limit, and refuses what
-// code page 437 cannot hold. What goes past the limit is cut from the end of
-// what was put in (before the cursor, which follows it), so a paste keeps
-// its first characters, as many as fit, and a key past the limit does
-// nothing. A longer text set by the program stays whole (cutting it would
-// change the value it shows); the user can only shorten it.
+// Lets through only what the layer lets through of what the user types or
+// pastes into an entry field (port::editing: the text limit, code page 437);
+// a text set by the program is the program's.
 class EntryLimit final : public QValidator {
 public:
-    explicit EntryLimit(QObject* parent) : QValidator(parent) {}
+    EntryLimit(HWND hwnd, QObject* parent) : QValidator(parent), hwnd_(hwnd) {}
 
     State validate(QString& input, int& cursor) const override
     {
-        if (!programmatic_) {
-            if (!inCp437(input))
-                return Invalid;
-            const qsizetype room = std::max<qsizetype>(limit_, accepted_.size());
-            if (input.size() > room) {
-                const qsizetype excess = input.size() - room;
-                // The text before the change fitted, so at least `excess`
-                // characters were put in, and they end at the cursor.
-                if (cursor < excess || cursor > input.size())
-                    return Invalid;
-                input.remove(cursor - excess, excess);
-                cursor -= static_cast<int>(excess);
-                // Nothing of it fits: refused, and the field stays as it was.
-                if (input == accepted_)
-                    return Invalid;
-            }
-        }
-        accepted_ = input;
+        if (programmatic_)
+            return Acceptable;
+        std::string text = input.toStdString();
+        int at = cursor;
+        if (!port::editing(hwnd_, &text, &at))
+            return Invalid;
+        input = QString::fromStdString(text);
+        cursor = at;
         return Acceptable;
     }
-
-    void setLimit(int limit) { limit_ = std::max(0, limit); }
-    int limit() const { return limit_; }
 
     void setText(QLineEdit* edit, const QString& text)
     {
         programmatic_ = true;
         edit->setText(text);
         programmatic_ = false;
-        accepted_ = edit->text();
     }
 
 private:
-    int limit_ = kDefaultTextLimit;
-    mutable QString accepted_;  // the text as it was last let through
+    const HWND hwnd_;
     bool programmatic_ = false;
 };
 
 namespace {
 
-ControlHost* controlHost(HWND hwnd) { return madeAs<ControlHost>(hwnd); }
-
-// The keys of the dialog's keyboard interface, as virtual keys; 0 for the
-// keys the control itself uses.
-USHORT dialogKey(const QKeyEvent* event, ControlKind kind)
-{
-    USHORT vk = virtualKey(event->key());
-    if (vk == VK_TAB && (event->modifiers() & Qt::ShiftModifier))
-        vk = VK_BACKTAB;
-    switch (vk) {
-    case VK_NEWLINE:
-    case VK_ENTER:
-    case VK_ESC:
-    case VK_TAB:
-    case VK_BACKTAB:
-    case VK_UP:
-    case VK_DOWN:
-        return vk;
-    // An entry field moves its cursor with these.
-    case VK_LEFT:
-    case VK_RIGHT:
-        return kind == ControlKind::Entry ? 0 : vk;
-    default:
-        return 0;
-    }
-}
-
-USHORT keyCharacter(USHORT vk)
-{
-    switch (vk) {
-    case VK_NEWLINE:
-    case VK_ENTER:
-        return '\r';
-    case VK_ESC:
-        return 0x1B;
-    case VK_TAB:
-        return '\t';
-    default:
-        return 0;
-    }
-}
+ControlHost* controlHost(HWND hwnd) { return hostOf<ControlHost>(hwnd); }
 
 // Watches a dialog's widgets: the dialog's keys go to the dialog as
 // WM_CHAR, and a control that the user focuses becomes the dialog's focus.
@@ -129,29 +72,23 @@ protected:
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
-            const ControlHost* control = controlHost(hwndOf(watched));
-            const USHORT vk = dialogKey(key, control != nullptr ? control->kind : ControlKind::Other);
+            const USHORT vk = virtualKey(key->key());
             if (vk == 0)
                 return false;
             const bool release = event->type() == QEvent::KeyRelease;
-            if (release && key->isAutoRepeat())
-                return true;
-            USHORT flags = modifierFlags(key->modifiers()) | KC_VIRTUALKEY;
-            const USHORT character = keyCharacter(vk);
-            if (character != 0)
-                flags |= KC_CHAR;
+            USHORT flags = modifierFlags(key->modifiers());
             if (release)
                 flags |= KC_KEYUP;
             else if (key->isAutoRepeat())
                 flags |= KC_PREVDOWN;
-            port::input(hwndDlg_, WM_CHAR, MPFROMLONG(flags | (1u << 16)), MPFROM2SHORT(character, vk));
-            return true;
+            // A repeat's release is the toolkit's, not the user's.
+            return port::dialogKey(watchedHwnd(watched), vk, flags, release && key->isAutoRepeat());
         }
         case QEvent::ShortcutOverride: {
             // The dialog's keys are not anybody's shortcuts.
             auto* key = static_cast<QKeyEvent*>(event);
-            const ControlHost* control = controlHost(hwndOf(watched));
-            if (dialogKey(key, control != nullptr ? control->kind : ControlKind::Other) != 0)
+            if (const USHORT vk = virtualKey(key->key());
+                vk != 0 && port::dialogKey(watchedHwnd(watched), vk, modifierFlags(key->modifiers()), true))
                 event->accept();
             return false;
         }
@@ -165,10 +102,15 @@ protected:
     }
 
 private:
+    // The dialog's widget or one of its controls'.
+    HWND watchedHwnd(const QObject* watched) const
+    {
+        const HWND hwnd = hwndOf(watched);
+        return hwnd != 0 ? hwnd : hwndDlg_;
+    }
+
     HWND hwndDlg_;
 };
-
-QString plainText(std::string_view text) { return fromCp437(text); }
 
 QLabel* makeIcon(QWidget* parent, const Picture& picture)
 {
@@ -194,23 +136,9 @@ QWidget* controlWidget(HWND hwnd)
     return host != nullptr ? host->control.data() : nullptr;
 }
 
-bool inCp437(const QString& text)
+bool QtHost::createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar ch) { return cp437Byte(ch.unicode()).has_value(); });
-}
-
-std::string toCp437(const QString& text)
-{
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (QChar ch : text)
-        out.push_back(cp437Byte(ch.unicode()).value_or('?'));
-    return out;
-}
-
-bool createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
-{
-    DialogHost* dialogHost = madeAs<DialogHost>(hwndDlg);
+    DialogHost* dialogHost = hostOf<DialogHost>(hwndDlg);
     DialogWidget* dialog = dialogWidget(hwndDlg);
     if (dialog == nullptr)
         return false;
@@ -228,7 +156,7 @@ bool createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
     switch (kind) {
     case ControlKind::Static:
     case ControlKind::Other: {
-        auto* label = new QLabel(plainText(item.text), dialog);
+        auto* label = new QLabel(fromPort(item.text), dialog);
         label->setTextFormat(Qt::PlainText);
         const Qt::Alignment horizontal = (item.style & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
         label->setAlignment(horizontal | Qt::AlignVCenter);
@@ -253,9 +181,9 @@ bool createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
     }
     case ControlKind::Entry: {
         auto* edit = new QLineEdit(dialog);
-        host->limit = new EntryLimit(edit);
+        host->limit = new EntryLimit(hwnd, edit);
         edit->setValidator(host->limit);
-        host->limit->setText(edit, plainText(item.text));
+        host->limit->setText(edit, fromPort(item.text));
         edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (item.style & ES_MARGIN) {
             // The margin and its border lie around the field's rectangle,
@@ -302,15 +230,15 @@ bool createControl(HWND hwndDlg, HWND hwnd, const ControlSpec& item)
     if (QObject* keys = dialog->findChild<QObject*>(QStringLiteral("pm.dialogkeys"), Qt::FindDirectChildrenOnly))
         widget->installEventFilter(keys);
     host->control = widget;
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     if (dialogHost != nullptr)
         dialogHost->controls.push_back(hwnd);
     return true;
 }
 
-void setDefaultButton(HWND hwndDlg, HWND button)
+void QtHost::setDefaultButton(HWND hwndDlg, HWND button)
 {
-    const DialogHost* dialog = madeAs<DialogHost>(hwndDlg);
+    const DialogHost* dialog = hostOf<DialogHost>(hwndDlg);
     if (dialog == nullptr)
         return;
     for (HWND control : dialog->controls)
@@ -325,12 +253,12 @@ void installDialogKeys(DialogWidget* dialog)
     dialog->installEventFilter(keys);
 }
 
-void setControlText(HWND hwnd, std::string_view text)
+void QtHost::setControlText(HWND hwnd, std::string_view text)
 {
     ControlHost* host = controlHost(hwnd);
     if (host == nullptr || !host->control)
         return;
-    const QString s = plainText(text);
+    const QString s = fromPort(text);
     if (auto* edit = qobject_cast<QLineEdit*>(host->control.data())) {
         host->limit->setText(edit, s);
         return;
@@ -342,30 +270,24 @@ void setControlText(HWND hwnd, std::string_view text)
         label->setText(s);
 }
 
-std::string controlText(HWND hwnd)
+std::string QtHost::controlText(HWND hwnd)
 {
     ControlHost* host = controlHost(hwnd);
     if (host == nullptr || !host->control)
         return std::string();
     if (auto* edit = qobject_cast<QLineEdit*>(host->control.data()))
-        return toCp437(edit->text());
+        return edit->text().toStdString();
     return host->text;
 }
 
-void setTextLimit(HWND hwnd, int limit)
-{
-    if (ControlHost* host = controlHost(hwnd); host != nullptr && host->limit != nullptr)
-        host->limit->setLimit(limit);
-}
-
-void setChecked(HWND hwnd, bool checked)
+void QtHost::setChecked(HWND hwnd, bool checked)
 {
     if (ControlHost* host = controlHost(hwnd); host != nullptr && host->control)
         if (auto* button = qobject_cast<QAbstractButton*>(host->control.data()); button && button->isCheckable())
             button->setChecked(checked);
 }
 
-bool isChecked(HWND hwnd)
+bool QtHost::isChecked(HWND hwnd)
 {
     if (ControlHost* host = controlHost(hwnd); host != nullptr && host->control)
         if (auto* button = qobject_cast<QAbstractButton*>(host->control.data()))
@@ -373,7 +295,7 @@ bool isChecked(HWND hwnd)
     return false;
 }
 
-void setEnabled(HWND hwnd, bool enabled)
+void QtHost::setEnabled(HWND hwnd, bool enabled)
 {
     if (QWidget* w = controlWidget(hwnd))
         w->setEnabled(enabled);
@@ -381,7 +303,7 @@ void setEnabled(HWND hwnd, bool enabled)
         d->setEnabled(enabled);
 }
 
-void setFocus(HWND hwnd, bool selectText, bool byKeyboard)
+void QtHost::setFocus(HWND hwnd, bool selectText, bool byKeyboard)
 {
     QWidget* w = controlWidget(hwnd);
     if (w == nullptr)

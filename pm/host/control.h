@@ -35,14 +35,14 @@ private:
     HWND hwnd_;
 };
 
-struct DialogHost final : Made {
+struct DialogHost final : WindowHost {
     ~DialogHost() override;
     QWidget* widget() const override;
     QPointer<DialogWidget> dialog;
     std::vector<HWND> controls;  // in the order of their creation
 };
 
-struct ControlHost final : Made {
+struct ControlHost final : WindowHost {
     ~ControlHost() override;
     QWidget* widget() const override { return control.data(); }
     HWND hwnd = 0;
@@ -50,7 +50,7 @@ struct ControlHost final : Made {
     ControlKind kind = ControlKind::Other;
     QPointer<QWidget> control;
     EntryLimit* limit = nullptr;  // entry fields: owned by the widget
-    std::string text;             // code page 437; entry fields keep theirs in the widget
+    std::string text;             // entry fields keep theirs in the widget
 };
 
 // Sends the dialog's keys from its widget and its controls' to the dialog.
@@ -59,10 +59,5 @@ void installDialogKeys(DialogWidget* dialog);
 // The widgets of a live dialog or control, or null.
 DialogWidget* dialogWidget(HWND hwnd);
 QWidget* controlWidget(HWND hwnd);
-
-// Texts in code page 437; a character the code page lacks is refused where
-// the user types it and shows as '?' elsewhere.
-bool inCp437(const QString& text);
-std::string toCp437(const QString& text);
 
 }  // namespace pm::host

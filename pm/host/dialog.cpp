@@ -14,8 +14,9 @@
 #include <cmath>
 
 #include "host/control.h"
-#include "host/cp437.h"
+#include "host/host.h"
 #include "host/modal.h"
+#include "host/strings.h"
 
 namespace pm::host {
 namespace {
@@ -91,11 +92,11 @@ QWidget* DialogHost::widget() const { return dialog.data(); }
 
 DialogWidget* dialogWidget(HWND hwnd)
 {
-    DialogHost* host = madeAs<DialogHost>(hwnd);
+    DialogHost* host = hostOf<DialogHost>(hwnd);
     return host != nullptr ? host->dialog.data() : nullptr;
 }
 
-DialogUnits dialogUnits()
+DialogUnits QtHost::dialogUnits()
 {
     const QFontMetrics fm(QApplication::font());
     // The average width of the letters, as the platform measures its font.
@@ -104,7 +105,7 @@ DialogUnits dialogUnits()
     return DialogUnits{std::max(1, cx), std::max(1, fm.height())};
 }
 
-bool createDialog(HWND hwnd, HWND owner, LONG x, LONG y, LONG cx, LONG cy)
+bool QtHost::createDialog(HWND hwnd, HWND owner, LONG x, LONG y, LONG cx, LONG cy)
 {
     QWidget* near = ownerWidget(owner);
     auto host = std::make_unique<DialogHost>();
@@ -126,13 +127,13 @@ bool createDialog(HWND hwnd, HWND owner, LONG x, LONG y, LONG cx, LONG cy)
     widget->setWindowTitle(QApplication::applicationName());
     installDialogKeys(widget);
     host->dialog = widget;
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     return true;
 }
 
-void showDialog(HWND hwndDlg, HWND focusHwnd)
+void QtHost::showDialog(HWND hwndDlg, HWND focusHwnd)
 {
-    DialogHost* host = madeAs<DialogHost>(hwndDlg);
+    DialogHost* host = hostOf<DialogHost>(hwndDlg);
     DialogWidget* widget = host != nullptr ? host->dialog.data() : nullptr;
     if (widget == nullptr)
         return;
@@ -148,7 +149,7 @@ void showDialog(HWND hwndDlg, HWND focusHwnd)
         // pixels.
         const qreal ratio = widget->devicePixelRatioF();
         for (HWND control : host->controls) {
-            const ControlHost* c = madeAs<ControlHost>(control);
+            const ControlHost* c = hostOf<ControlHost>(control);
             const QWidget* cw = controlWidget(control);
             if (c == nullptr || cw == nullptr)
                 continue;
@@ -160,7 +161,7 @@ void showDialog(HWND hwndDlg, HWND focusHwnd)
     }
 }
 
-void hideDialog(HWND hwndDlg)
+void QtHost::hideDialog(HWND hwndDlg)
 {
     if (DialogWidget* widget = dialogWidget(hwndDlg))
         widget->hide();

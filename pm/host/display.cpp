@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "host/host.h"
 #include "host/x11.h"
 #include "port/port.h"
 
@@ -88,7 +89,7 @@ Screen measure()
 
 }  // namespace
 
-Screen screen()
+Screen QtHost::screen()
 {
     if (open()) {
         const Screen s = measure();

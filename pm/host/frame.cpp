@@ -19,8 +19,9 @@
 #include <cmath>
 
 #include "host/app.h"
-#include "host/cp437.h"
+#include "host/host.h"
 #include "host/keys.h"
+#include "host/strings.h"
 #include "host/x11.h"
 
 namespace pm::host {
@@ -156,7 +157,7 @@ FrameHost::~FrameHost() { delete frame.data(); }
 
 ClientWidget* clientWidget(HWND hwnd)
 {
-    ClientHost* host = madeAs<ClientHost>(hwnd);
+    ClientHost* host = hostOf<ClientHost>(hwnd);
     return host != nullptr ? host->client.data() : nullptr;
 }
 
@@ -177,7 +178,6 @@ void ClientWidget::syncSize()
     const LONG cy = std::lround(height() * ratio);
     if (cx == surface_->cx() && cy == surface_->cy() && ratio == surface_->ratio())
         return;
-    surface_->resize(cx, cy, ratio);
     if (pm::layer::tracing()) {
         const QPoint inFrame = mapTo(window(), QPoint(0, 0)) * ratio;
         if (onWayland()) {
@@ -190,7 +190,7 @@ void ClientWidget::syncSize()
                              onScreen.x(), onScreen.y(), inFrame.x(), inFrame.y());
         }
     }
-    port::sized(hwnd_, cx, cy);
+    surface_->resize(cx, cy, ratio);
 }
 
 POINTL ClientWidget::pelsOf(const QMouseEvent* event, const QWidget* receiver) const
@@ -312,7 +312,7 @@ void watchActivation()
     });
 }
 
-void setCapture(HWND hwnd)
+void QtHost::setCapture(HWND hwnd)
 {
     if (!servesThread())
         return;
@@ -329,7 +329,7 @@ void setCapture(HWND hwnd)
     }
 }
 
-bool createFrame(HWND hwnd, const FrameSpec& spec)
+bool QtHost::createFrame(HWND hwnd, const FrameSpec& spec)
 {
     auto host = std::make_unique<FrameHost>();
     auto* frame = new FrameWidget(hwnd);
@@ -346,7 +346,7 @@ bool createFrame(HWND hwnd, const FrameSpec& spec)
     if (spec.flags & FCF_MAXBUTTON)
         wf |= Qt::WindowMaximizeButtonHint;
     frame->setWindowFlags(wf);
-    const QString title = fromCp437(spec.title);
+    const QString title = fromPort(spec.title);
     frame->setWindowTitle(title);
     if (spec.flags & FCF_TASKLIST)
         nameApplication(title);
@@ -361,38 +361,34 @@ bool createFrame(HWND hwnd, const FrameSpec& spec)
         frame->resize(place.size());
     else
         frame->setGeometry(place);
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     return true;
 }
 
-bool createClient(HWND hwnd, HWND frameHwnd)
+bool QtHost::createClient(HWND hwnd, HWND frameHwnd)
 {
-    FrameHost* frame = madeAs<FrameHost>(frameHwnd);
+    FrameHost* frame = hostOf<FrameHost>(frameHwnd);
     if (frame == nullptr || !frame->frame)
         return false;
     auto host = std::make_unique<ClientHost>();
     auto* client = new ClientWidget(hwnd);
     tag(client, hwnd);
     host->client = client;
-    host->surface = std::make_unique<WindowSurface>(client);
+    host->surface = std::make_unique<WindowSurface>(client, hwnd);
+    if (!host->surface->hasPixels())
+        return false;
     client->setSurface(host->surface.get());
     x11::watchPointer();
     frame->frame->setCentralWidget(client);
     frame->frame->layout()->activate();
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     client->syncSize();
     return true;
 }
 
-gpi::Surface* clientSurface(HWND hwnd)
+void QtHost::finishFrame(HWND hwnd, bool show)
 {
-    ClientHost* host = madeAs<ClientHost>(hwnd);
-    return host != nullptr && host->surface ? host->surface->surface() : nullptr;
-}
-
-void finishFrame(HWND hwnd, bool show)
-{
-    FrameHost* host = madeAs<FrameHost>(hwnd);
+    FrameHost* host = hostOf<FrameHost>(hwnd);
     if (host == nullptr || !host->frame)
         return;
     QMainWindow* frame = host->frame;

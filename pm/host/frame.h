@@ -15,7 +15,7 @@ namespace pm::host {
 
 class ClientWidget;
 
-struct FrameHost final : Made {
+struct FrameHost final : WindowHost {
     ~FrameHost() override;
     QWidget* widget() const override { return frame.data(); }
     QPointer<QMainWindow> frame;
@@ -23,7 +23,7 @@ struct FrameHost final : Made {
 };
 
 // A client window: its widget and its pixel surface.
-struct ClientHost final : Made {
+struct ClientHost final : WindowHost {
     ~ClientHost() override;
     QWidget* widget() const override;
     std::unique_ptr<WindowSurface> surface;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host.h"
 #include "host/windows.h"
 #include "host/x11.h"
 
@@ -138,7 +139,7 @@ void showModal(QWidget* window)
     window->activateWindow();
 }
 
-void beginModal(HWND modal)
+void QtHost::beginModal(HWND modal)
 {
     if (!servesThread())
         return;
@@ -156,7 +157,7 @@ void beginModal(HWND modal)
     }
 }
 
-void endModal(HWND modal, HWND focus)
+void QtHost::endModal(HWND modal, HWND focus)
 {
     auto& list = scopes();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {

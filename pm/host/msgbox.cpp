@@ -6,14 +6,15 @@
 #include <QPushButton>
 #include <utility>
 
-#include "host/cp437.h"
+#include "host/host.h"
 #include "host/modal.h"
+#include "host/strings.h"
 #include "host/windows.h"
 
 namespace pm::host {
 namespace {
 
-struct BoxHost final : Made {
+struct BoxHost final : WindowHost {
     ~BoxHost() override
     {
         if (box) {
@@ -44,7 +45,7 @@ QMessageBox::Icon boxIcon(USHORT style)
 
 }  // namespace
 
-bool showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_view caption, USHORT style)
+bool QtHost::showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_view caption, USHORT style)
 {
     // A child of the owner's window (its frame, or the dialog): centred on
     // it, and its transient parent, which desktops keep the box above.
@@ -59,8 +60,8 @@ bool showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_vie
     box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowCloseButtonHint);
     box->setIcon(boxIcon(style));
-    box->setWindowTitle(fromCp437(caption));
-    box->setText(fromCp437(text));
+    box->setWindowTitle(fromPort(caption));
+    box->setText(fromPort(text));
     QPushButton* ok = box->addButton(QMessageBox::Ok);
     QPushButton* cancel = nullptr;
     if ((style & 0x000F) == MB_OKCANCEL)
@@ -72,7 +73,7 @@ bool showMessageBox(HWND hwnd, HWND near, std::string_view text, std::string_vie
     });
     auto host = std::make_unique<BoxHost>();
     host->box = box;
-    keep(hwnd, std::move(host));
+    remember(hwnd, std::move(host));
     showModal(box);
     if (pm::layer::tracing()) {
         pm::layer::trace("msgbox 0x%llx %.*s", static_cast<unsigned long long>(box->winId()),

@@ -100,7 +100,11 @@ Presenter& presenter()
 
 }  // namespace
 
-WindowSurface::WindowSurface(QWidget* widget) : widget_(widget), pixels_(this) { presenter().attach(this); }
+WindowSurface::WindowSurface(QWidget* widget, HWND client)
+    : widget_(widget), client_(client), pixels_(port::makePixels(client, PixelKind::Window, this))
+{
+    presenter().attach(this);
+}
 
 WindowSurface::~WindowSurface() { presenter().detach(this); }
 
@@ -129,8 +133,8 @@ QRect WindowSurface::logical(const RECTL& r) const
 
 void WindowSurface::resize(LONG cx, LONG cy, qreal ratio)
 {
-    pixels_.resize(cx, cy);
     ratio_ = ratio;
+    port::sized(client_, cx, cy);
     strip_ = QImage();
     if (widget_)
         widget_->update();
@@ -143,22 +147,22 @@ void WindowSurface::paint(QPainter& painter, const QRect& exposed)
     painter.save();
     painter.setTransform(QTransform::fromScale(1 / ratio_, 1 / ratio_));
     const QRect area = QRectF(QPointF(exposed.topLeft()) * ratio_, QSizeF(exposed.size()) * ratio_).toAlignedRect();
-    gpi::Surface* s = pixels_.surface();
-    pixels_.lock();
-    const QRect inside = area & QRect(0, 0, s->cx, s->cy);
+    pixels_->lock();
+    const LONG cx = pixels_->cx(), cy = pixels_->cy();
+    const QRect inside = area & QRect(0, 0, cx, cy);
     if (!inside.isEmpty()) {
         if (strip_.width() < inside.width())
-            strip_ = QImage(s->cx, kStripRows, QImage::Format_RGB32);
+            strip_ = QImage(cx, kStripRows, QImage::Format_RGB32);
         for (int top = inside.top(); top <= inside.bottom(); top += kStripRows) {
             const int rows = std::min<int>(kStripRows, inside.bottom() + 1 - top);
             // Image rows count from the top, surface rows from the bottom.
             for (int i = 0; i < rows; ++i)
-                pixels_.compose(s->cy - 1 - (top + i), inside.left(), inside.right() + 1,
-                                reinterpret_cast<std::uint32_t*>(strip_.scanLine(i)));
+                pixels_->compose(cy - 1 - (top + i), inside.left(), inside.right() + 1,
+                                 reinterpret_cast<std::uint32_t*>(strip_.scanLine(i)));
             painter.drawImage(QPoint(inside.left(), top), strip_, QRect(0, 0, inside.width(), rows));
         }
     }
-    pixels_.unlock();
+    pixels_->unlock();
     // Beyond the pixels (a widget not yet sized to them): white.
     const QRegion rest = QRegion(area) - QRegion(inside);
     for (const QRect& r : rest)
@@ -169,9 +173,8 @@ void WindowSurface::paint(QPainter& painter, const QRect& exposed)
 bool WindowSurface::present()
 {
     RECTL r;
-    if (!pixels_.takeChanged(&r))
+    if (!pixels_->takeChanged(&r))
         return false;
-    ++presentations_;
     if (widget_)
         widget_->update(logical(r));
     return true;

@@ -1,4 +1,4 @@
-// Layer-internal: a window's pixels and their presentation by its widget.
+// Host-internal: a client's pixels presented by its widget.
 #pragma once
 
 #include <QImage>
@@ -10,26 +10,29 @@
 
 namespace pm::host {
 
-// The pixels are the layer's (WindowPixels: the window's own drawing, rows
+// The pixels are the layer's (kept as a window's: its own drawing, rows
 // shown from the bitmap, the overlay of inversions); the widget paints what
 // they compose to, straight onto its backing store. Drawing by the main
 // thread is shown at once; drawing by other threads (the render thread's
 // bands) at most once a frame, and those threads never call Qt.
-class WindowSurface final : private gpi::WindowPixels::Presenter {
+class WindowSurface final : private PixelSink {
 public:
-    explicit WindowSurface(QWidget* widget);
+    // Asks the layer for the pixels of client `client`; false when it gives
+    // none.
+    WindowSurface(QWidget* widget, HWND client);
     ~WindowSurface();
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
 
-    gpi::Surface* surface() { return pixels_.surface(); }
+    bool hasPixels() const { return pixels_ != nullptr; }
 
-    // Main thread. New size in device pixels and the widget's pixel ratio:
-    // old pixels stay where they overlap (counted from the lower-left), the
-    // new area is white.
+    // Main thread. The widget's new size in device pixels and its pixel
+    // ratio, reported to the layer, which resizes the pixels: old pixels
+    // stay where they overlap (counted from the lower-left), the new area is
+    // white.
     void resize(LONG cx, LONG cy, qreal ratio);
-    LONG cx() const { return pixels_.surface()->cx; }
-    LONG cy() const { return pixels_.surface()->cy; }
+    LONG cx() const { return pixels_->cx(); }
+    LONG cy() const { return pixels_->cy(); }
     qreal ratio() const { return ratio_; }
 
     // Main thread: paints what the window shows inside `exposed` (the
@@ -41,9 +44,6 @@ public:
     // Returns whether there was anything.
     bool present();
 
-    // How many presentations of other threads' changes reached the widget.
-    int presentations() const { return presentations_; }
-
 private:
     void changedHere(const RECTL& rect) override;
     void changedElsewhere() override;
@@ -52,9 +52,9 @@ private:
     QRect logical(const RECTL& r) const;
 
     QPointer<QWidget> widget_;
-    gpi::WindowPixels pixels_;
+    const HWND client_;
+    PixelSource* pixels_;
     qreal ratio_ = 1.0;
-    int presentations_ = 0;
     QImage strip_;  // rows composed for painting, a few at a time
 };
 

@@ -1,4 +1,3 @@
-#include "port/port.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -12,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "host/host.h"
 
 namespace pm::host {
 namespace {
@@ -40,7 +41,7 @@ QString textOf(const char* chars, LONG count) { return QString::fromLatin1(chars
 
 }  // namespace
 
-bool measureText(const char* chars, LONG count, TextExtent* extent)
+bool QtHost::measureText(const char* chars, LONG count, TextExtent* extent)
 {
     if (!haveApplication() || count < 0 || (count > 0 && chars == nullptr) || extent == nullptr)
         return false;
@@ -54,8 +55,8 @@ bool measureText(const char* chars, LONG count, TextExtent* extent)
     return true;
 }
 
-bool drawText(std::uint32_t* bits, LONG cx, LONG cy, LONG x, LONG y, const char* chars, LONG count,
-              std::uint32_t rgb, const RECTL& clip)
+bool QtHost::drawText(std::uint32_t* bits, LONG cx, LONG cy, LONG x, LONG y, const char* chars, LONG count,
+                      std::uint32_t rgb, const RECTL& clip)
 {
     if (!haveApplication() || bits == nullptr || cx <= 0 || cy <= 0 || count <= 0 || chars == nullptr)
         return false;

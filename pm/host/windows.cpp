@@ -5,23 +5,24 @@
 #include <map>
 
 #include "host/app.h"
+#include "host/host.h"
 
 namespace pm::host {
 namespace {
 
 // Never destroyed: at exit, what is left in it belongs to an application
 // that is going or gone.
-std::map<HWND, std::unique_ptr<Made>>& table()
+std::map<HWND, std::unique_ptr<WindowHost>>& table()
 {
-    static auto& windows = *new std::map<HWND, std::unique_ptr<Made>>;
+    static auto& windows = *new std::map<HWND, std::unique_ptr<WindowHost>>;
     return windows;
 }
 
 }  // namespace
 
-void keep(HWND hwnd, std::unique_ptr<Made> made) { table()[hwnd] = std::move(made); }
+void remember(HWND hwnd, std::unique_ptr<WindowHost> host) { table()[hwnd] = std::move(host); }
 
-Made* made(HWND hwnd)
+WindowHost* hostOf(HWND hwnd)
 {
     // With the display gone, nothing of it is to be touched.
     if (displayGone())
@@ -32,8 +33,8 @@ Made* made(HWND hwnd)
 
 QWidget* widgetOf(HWND hwnd)
 {
-    const Made* m = made(hwnd);
-    return m != nullptr ? m->widget() : nullptr;
+    const WindowHost* host = hostOf(hwnd);
+    return host != nullptr ? host->widget() : nullptr;
 }
 
 void tag(QWidget* widget, HWND hwnd) { widget->setProperty(kHwndProperty, QVariant::fromValue<qulonglong>(hwnd)); }
@@ -44,7 +45,7 @@ HWND hwndOf(const QObject* object)
     return v.isValid() ? static_cast<HWND>(v.toULongLong()) : 0;
 }
 
-void hide(HWND frame)
+void QtHost::hide(HWND frame)
 {
     QWidget* w = widgetOf(frame);
     if (w == nullptr || !w->isVisible())
@@ -54,13 +55,13 @@ void hide(HWND frame)
     flushDisplay();
 }
 
-void destroy(HWND hwnd)
+void QtHost::destroy(HWND hwnd)
 {
     const auto it = table().find(hwnd);
     if (it == table().end())
         return;
     // Taken out first: what its widgets do as they go finds it gone.
-    std::unique_ptr<Made> gone = std::move(it->second);
+    std::unique_ptr<WindowHost> gone = std::move(it->second);
     table().erase(it);
     // Widgets of a display that is gone are left as they are: the process
     // is ending.

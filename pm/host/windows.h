@@ -11,22 +11,23 @@ class QWidget;
 
 namespace pm::host {
 
-// One window's host side. Destroying it destroys its widgets.
-class Made {
+// What the host made for one window (a frame's, a client's, a dialog's, a
+// control's). Destroying it destroys its widgets.
+class WindowHost {
 public:
-    virtual ~Made() = default;
+    virtual ~WindowHost() = default;
     // The widget that stands for the window on the screen, or null.
     virtual QWidget* widget() const = 0;
 };
 
-// Keeps `made` for `hwnd` until destroy(hwnd).
-void keep(HWND hwnd, std::unique_ptr<Made> made);
-Made* made(HWND hwnd);
-
+// Keeps `host` for `hwnd` until destroy(hwnd).
+void remember(HWND hwnd, std::unique_ptr<WindowHost> host);
+// What the host made for `hwnd`, or null; of kind T, or null.
+WindowHost* hostOf(HWND hwnd);
 template <typename T>
-T* madeAs(HWND hwnd)
+T* hostOf(HWND hwnd)
 {
-    return dynamic_cast<T*>(made(hwnd));
+    return dynamic_cast<T*>(hostOf(hwnd));
 }
 
 // The widget of `hwnd`, or null.

@@ -21,6 +21,6 @@ BOOL WinTerminate(HAB hab)
     if (hab == 0 || hab != threadAnchor)
         return FALSE;
     threadAnchor = 0;
-    pm::host::close();
+    pm::port::host().close();
     return TRUE;
 }

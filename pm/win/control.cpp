@@ -11,14 +11,15 @@ MRESULT ControlWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case BM_SETCHECK: {
-        const bool was = host::isChecked(hwnd);
-        host::setChecked(hwnd, SHORT1FROMMP(mp1) != 0);
+        const bool was = pm::port::host().isChecked(hwnd);
+        pm::port::host().setChecked(hwnd, SHORT1FROMMP(mp1) != 0);
         return MRFROMSHORT(was ? 1 : 0);
     }
     case BM_QUERYCHECK:
-        return MRFROMSHORT(host::isChecked(hwnd) ? 1 : 0);
+        return MRFROMSHORT(pm::port::host().isChecked(hwnd) ? 1 : 0);
     case EM_SETTEXTLIMIT:
-        host::setTextLimit(hwnd, SHORT1FROMMP(mp1));
+        if (DialogControl* c = controlRecord(hwnd))
+            c->textLimit = SHORT1FROMMP(mp1);
         return MRFROMSHORT(TRUE);
     case WM_CHAR:
         // What the control does not use is the dialog's keyboard interface.
@@ -45,7 +46,7 @@ BOOL WinEnableWindow(HWND hwnd, BOOL enable)
     else
         w->style |= WS_DISABLED;
     if (const Dialog* dialog = dialogOf(hwnd)) {
-        host::setEnabled(hwnd, enable != FALSE);
+        pm::port::host().setEnabled(hwnd, enable != FALSE);
         // A disabled button is pressed by no Enter.
         showEnterButton(*dialog);
     }

@@ -10,6 +10,8 @@
 #include "res/dialog.h"
 #include "res/icon.h"
 #include "win/control.h"
+#include "win/cp437.h"
+#include "win/loop.h"
 #include "win/modal.h"
 #include "win/window.h"
 
@@ -78,6 +80,15 @@ HWND controlOf(HWND hwndDlg, USHORT id)
 
 bool isControl(HWND hwnd) { return dialogOf(hwnd) != nullptr && findDialog(hwnd) == nullptr; }
 
+// What a control shows, in code page 437: a character that it lacks reads
+// as '?'.
+std::string controlText(HWND hwnd)
+{
+    std::string text;
+    cp437FromUtf8(pm::port::host().controlText(hwnd), &text);
+    return text;
+}
+
 }  // namespace
 
 Dialog* findDialog(HWND hwnd)
@@ -100,6 +111,13 @@ Dialog* dialogOf(HWND hwnd)
 }
 
 Dialog* activeDialog() { return running().empty() ? nullptr : running().back(); }
+
+DialogControl* controlRecord(HWND hwnd)
+{
+    Dialog* dialog = dialogOf(hwnd);
+    const int i = dialog != nullptr ? indexOf(*dialog, hwnd) : -1;
+    return i >= 0 ? &dialog->controls[std::size_t(i)] : nullptr;
+}
 
 ControlKind controlKind(USHORT classIndex, ULONG style)
 {
@@ -139,7 +157,7 @@ HWND nextTabStop(const Dialog& dialog, HWND from, bool forward)
                 const auto [first, last] = groupOf(dialog, j);
                 for (int k = first; k < last; ++k) {
                     const DialogControl& r = dialog.controls[k];
-                    if (r.kind == ControlKind::RadioButton && canFocus(r) && host::isChecked(r.hwnd))
+                    if (r.kind == ControlKind::RadioButton && canFocus(r) && pm::port::host().isChecked(r.hwnd))
                         return r.hwnd;
                 }
             }
@@ -193,8 +211,8 @@ void focusControl(Dialog& dialog, HWND hwnd, FocusMove move)
     if (indexOf(dialog, hwnd) < 0)
         return;
     dialog.focus = hwnd;
-    host::setFocus(hwnd, move == FocusMove::Opening || move == FocusMove::Tab,
-                   move == FocusMove::Tab || move == FocusMove::Arrow);
+    pm::port::host().setFocus(hwnd, move == FocusMove::Opening || move == FocusMove::Tab,
+                              move == FocusMove::Tab || move == FocusMove::Arrow);
     showEnterButton(dialog);
 }
 
@@ -202,7 +220,7 @@ void showEnterButton(const Dialog& dialog)
 {
     // The default emphasis follows the focus onto a push button, and goes
     // back to the template's default button when the focus leaves them.
-    host::setDefaultButton(dialog.hwnd, enterButton(dialog));
+    pm::port::host().setDefaultButton(dialog.hwnd, enterButton(dialog));
 }
 
 void chooseRadio(HWND hwnd)
@@ -218,9 +236,9 @@ void chooseRadio(HWND hwnd)
     for (int k = first; k < last; ++k) {
         const DialogControl& c = dialog->controls[k];
         if (c.kind == ControlKind::RadioButton && c.hwnd != hwnd)
-            host::setChecked(c.hwnd, false);
+            pm::port::host().setChecked(c.hwnd, false);
     }
-    host::setChecked(hwnd, true);
+    pm::port::host().setChecked(hwnd, true);
     WinPostMsg(dialog->hwnd, WM_CONTROL, MPFROM2SHORT(w->id, BN_CLICKED), MPFROMLONG(hwnd));
 }
 
@@ -254,6 +272,79 @@ void pm::port::clicked(HWND control)
     pm::win::chooseRadio(control);
 }
 
+bool pm::port::dialogKey(HWND hwnd, USHORT vk, USHORT flags, bool onlyAsk)
+{
+    using namespace pm::win;
+    const Dialog* dialog = dialogOf(hwnd);
+    if (dialog == nullptr)
+        return false;
+    if (vk == VK_TAB && (flags & KC_SHIFT))
+        vk = VK_BACKTAB;
+    USHORT character = 0;
+    switch (vk) {
+    case VK_NEWLINE:
+    case VK_ENTER:
+        character = '\r';
+        break;
+    case VK_ESC:
+        character = 0x1B;
+        break;
+    case VK_TAB:
+        character = '\t';
+        break;
+    case VK_BACKTAB:
+    case VK_UP:
+    case VK_DOWN:
+        break;
+    // An entry field moves its cursor with these.
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (const DialogControl* c = controlRecord(hwnd); c != nullptr && c->kind == ControlKind::Entry)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    if (onlyAsk)
+        return true;
+    flags |= KC_VIRTUALKEY;
+    if (character != 0)
+        flags |= KC_CHAR;
+    // One keystroke, as the platform counts repeats.
+    postInput(dialog->hwnd, WM_CHAR, MPFROMLONG(flags | (1u << 16)), MPFROM2SHORT(character, vk));
+    return true;
+}
+
+bool pm::port::editing(HWND control, std::string* text, int* cursor)
+{
+    using namespace pm::win;
+    DialogControl* c = controlRecord(control);
+    if (c == nullptr || c->kind != ControlKind::Entry)
+        return false;
+    std::string typed;
+    if (!cp437FromUtf8(*text, &typed))
+        return false;
+    // A longer text set by the program stays whole (cutting it would change
+    // the value it shows); the user can only shorten it. A paste keeps its
+    // first characters, as many as fit, and a key past the limit does
+    // nothing.
+    const std::size_t room = std::max<std::size_t>(std::size_t(std::max(c->textLimit, 0)), c->entered.size());
+    if (typed.size() > room) {
+        // The text before the change fitted, so at least `excess`
+        // characters were put in, and they end at the cursor.
+        const std::size_t excess = typed.size() - room;
+        if (*cursor < 0 || std::size_t(*cursor) < excess || std::size_t(*cursor) > typed.size())
+            return false;
+        typed.erase(std::size_t(*cursor) - excess, excess);
+        if (typed == c->entered)
+            return false;
+        *cursor -= static_cast<int>(excess);
+        *text = utf8FromCp437(typed);
+    }
+    c->entered = typed;
+    return true;
+}
+
 using namespace pm;
 using namespace pm::win;
 
@@ -266,7 +357,7 @@ host::ControlSpec controlSpec(const res::DialogItem& item, ControlKind kind, con
     spec.kind = kind;
     spec.id = item.id;
     spec.style = item.style;
-    spec.text = item.text;
+    spec.text = utf8FromCp437(item.text);
     spec.rect = controlRect(du, frameCy, item.x, item.y, item.cx, item.cy);
     spec.units = du;
     if (kind == ControlKind::Icon) {
@@ -285,7 +376,7 @@ host::ControlSpec controlSpec(const res::DialogItem& item, ControlKind kind, con
 USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID createParams)
 {
     const std::shared_ptr<Queue> q = currentQueue();
-    if (proc == nullptr || !q || !host::open())
+    if (proc == nullptr || !q || !pm::port::host().open())
         return DID_ERROR;
     const auto tmpl = res::loadDialog(module, id);
     if (!tmpl)
@@ -293,7 +384,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     if (!find(owner))
         owner = 0;
 
-    const DialogUnits du = host::dialogUnits();
+    const DialogUnits du = pm::port::host().dialogUnits();
     // The window the dialog is placed against: its owner, when that is on
     // the screen.
     HWND near = 0;
@@ -310,8 +401,8 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
     frame.style = tmpl->frame.style & ~WS_VISIBLE;
     frame.id = tmpl->frame.id;
     dialog.hwnd = create(frame, [&](Window& w) {
-        if (!host::createDialog(w.hwnd, near, du.x(tmpl->frame.x), du.y(tmpl->frame.y), du.x(tmpl->frame.cx),
-                                du.y(tmpl->frame.cy)))
+        if (!pm::port::host().createDialog(w.hwnd, near, du.x(tmpl->frame.x), du.y(tmpl->frame.y), du.x(tmpl->frame.cx),
+                                           du.y(tmpl->frame.cy)))
             return false;
         w.native = Native::Dialog;
         return true;
@@ -330,13 +421,13 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         control.id = item.id;
         const host::ControlSpec spec = controlSpec(item, kind, du, tmpl->frame.cy, module);
         const HWND hwnd = create(control, [&](Window& w) {
-            if (!host::createControl(dialog.hwnd, w.hwnd, spec))
+            if (!pm::port::host().createControl(dialog.hwnd, w.hwnd, spec))
                 return false;
             w.native = Native::Control;
             return true;
         });
         if (hwnd != 0)
-            dialog.controls.push_back(DialogControl{hwnd, kind});
+            dialog.controls.push_back(DialogControl{hwnd, kind, kDefaultTextLimit, item.text});
     }
 
     if (auto w = find(dialog.hwnd))
@@ -358,7 +449,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
         pm::layer::trace("dialog %u", static_cast<unsigned>(id));
         if (auto w = find(dialog.hwnd))
             w->style |= WS_VISIBLE;
-        host::showDialog(dialog.hwnd, dialog.focus);
+        pm::port::host().showDialog(dialog.hwnd, dialog.focus);
         // The program is ending: the dialog ends as if cancelled.
         if (!runModal(dialog.hwnd, dialog.owner, layer::ModalKind::Dialog,
                       [&] { return dialog.dismissed || !find(dialog.hwnd); }))
@@ -367,7 +458,7 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, USHORT id, PVOID 
 
     const bool destroyedByProgram = !find(dialog.hwnd);
     if (!destroyedByProgram) {
-        host::hideDialog(dialog.hwnd);
+        pm::port::host().hideDialog(dialog.hwnd);
         WinDestroyWindow(dialog.hwnd);
     }
     std::erase(running(), &dialog);
@@ -386,7 +477,7 @@ BOOL WinDismissDlg(HWND hwndDlg, USHORT result)
     dialog->result = result;
     if (auto w = find(hwndDlg))
         w->style &= ~WS_VISIBLE;
-    host::hideDialog(hwndDlg);
+    pm::port::host().hideDialog(hwndDlg);
     return TRUE;
 }
 
@@ -459,7 +550,10 @@ BOOL WinSetDlgItemText(HWND hwndDlg, USHORT id, PCSZ text)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return FALSE;
-    host::setControlText(hwnd, text != nullptr ? std::string_view(text) : std::string_view());
+    const std::string_view set = text != nullptr ? std::string_view(text) : std::string_view();
+    if (DialogControl* c = controlRecord(hwnd))
+        c->entered = set;
+    pm::port::host().setControlText(hwnd, utf8FromCp437(set));
     return TRUE;
 }
 
@@ -471,7 +565,7 @@ USHORT WinQueryDlgItemText(HWND hwndDlg, USHORT id, SHORT size, PSZ buffer)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return 0;
-    const std::string text = host::controlText(hwnd);
+    const std::string text = controlText(hwnd);
     const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size) - 1);
     std::copy_n(text.data(), n, buffer);
     buffer[n] = '\0';
@@ -495,7 +589,7 @@ BOOL WinQueryDlgItemShort(HWND hwndDlg, USHORT id, PSHORT result, BOOL isSigned)
     const HWND hwnd = controlOf(hwndDlg, id);
     if (hwnd == 0 || !isControl(hwnd))
         return FALSE;
-    const ShortConversion c = convertShort(host::controlText(hwnd), isSigned != FALSE);
+    const ShortConversion c = convertShort(controlText(hwnd), isSigned != FALSE);
     *result = static_cast<SHORT>(c.value);
     return c.ok ? TRUE : FALSE;
 }

@@ -5,6 +5,7 @@
 // template, in template order: that order is the tab and arrow-key cycle.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,12 +17,21 @@ namespace pm::win {
 using host::ControlKind;
 using host::DialogUnits;
 
+// An entry field takes this many characters until EM_SETTEXTLIMIT, as on the
+// platform.
+inline constexpr int kDefaultTextLimit = 32;
+
 // Control kinds, from the template's class and style.
 ControlKind controlKind(USHORT classIndex, ULONG style);
 
 struct DialogControl {
     HWND hwnd;
     ControlKind kind;
+    // An entry field's: the characters it takes (EM_SETTEXTLIMIT), and its
+    // text in code page 437 as the program set it or the user's last edit
+    // left it.
+    int textLimit = kDefaultTextLimit;
+    std::string entered;
 };
 
 // A running modal dialog. Lives on the stack of its WinDlgBox.
@@ -38,6 +48,8 @@ struct Dialog {
 Dialog* findDialog(HWND hwnd);
 // The dialog a control belongs to (or the dialog itself), or null.
 Dialog* dialogOf(HWND hwnd);
+// The record of control `hwnd` of a running dialog, or null.
+DialogControl* controlRecord(HWND hwnd);
 // The innermost running dialog, or null.
 Dialog* activeDialog();
 

@@ -10,6 +10,8 @@
 #include "port/port.h"
 #include "res/icon.h"
 #include "res/menu.h"
+#include "win/cp437.h"
+#include "win/loop.h"
 #include "win/modal.h"
 #include "win/window.h"
 
@@ -51,7 +53,7 @@ std::vector<host::MenuItem> menuItems(const std::vector<res::MenuItem>& items)
     std::vector<host::MenuItem> out;
     out.reserve(items.size());
     for (const res::MenuItem& item : items)
-        out.push_back({item.style, item.attributes, item.id, item.text, menuItems(item.submenu)});
+        out.push_back({item.style, item.attributes, item.id, utf8FromCp437(item.text), menuItems(item.submenu)});
     return out;
 }
 
@@ -97,7 +99,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     if (parent != HWND_DESKTOP || !currentQueue())
         return 0;
     // Without a display there is no frame; the host has said what is missing.
-    if (!host::open())
+    if (!pm::port::host().open())
         return 0;
     const ULONG flags = createFlags != nullptr ? *createFlags : 0;
 
@@ -106,10 +108,10 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     // Without a title the frame shows the name of its client's class: a
     // program registers its main window's class under its own name.
     if (title != nullptr && *title != '\0')
-        spec.title = title;
+        spec.title = utf8FromCp437(title);
     else if (clientClass != nullptr)
-        spec.title = clientClass;
-    spec.place = shellPosition(host::screen());
+        spec.title = utf8FromCp437(clientClass);
+    spec.place = shellPosition(pm::port::host().screen());
     // The frame's resources must be there, or there is no frame.
     std::string error;
     if (flags & FCF_MENU) {
@@ -135,7 +137,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     frameParams.style = frameStyle;
     frameParams.id = resourceId;
     const HWND frame = create(frameParams, [&](Window& w) {
-        if (!host::createFrame(w.hwnd, spec))
+        if (!pm::port::host().createFrame(w.hwnd, spec))
             return false;
         w.native = Native::Frame;
         return true;
@@ -155,11 +157,12 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
             w.frame = frame;
             if (auto f = find(frame))
                 f->client = w.hwnd;
-            // The host reports the client's first size before it returns.
+            // The host asks for the client's pixels and reports its first
+            // size before it returns.
             w.native = Native::Client;
-            if (host::createClient(w.hwnd, frame))
+            if (pm::port::host().createClient(w.hwnd, frame) && w.pixels)
                 return true;
-            w.native = Native::None;
+            dropNative(w);
             return false;
         });
         if (hwndClient == 0) {
@@ -174,7 +177,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     }
     if (!find(frame))
         return 0;
-    host::finishFrame(frame, (frameStyle & WS_VISIBLE) != 0);
+    pm::port::host().finishFrame(frame, (frameStyle & WS_VISIBLE) != 0);
     if (clientWindow != nullptr)
         *clientWindow = hwndClient;
     return frame;
@@ -182,11 +185,22 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
 
 // --- What the host reports -----------------------------------------------
 
+pm::host::PixelSource* pm::port::makePixels(HWND client, host::PixelKind kind, host::PixelSink* sink)
+{
+    const auto w = find(client);
+    if (!w || w->native != Native::Client || w->created || w->pixels)
+        return nullptr;
+    w->pixels = gpi::makeClientPixels(kind, sink);
+    return w->pixels.get();
+}
+
 void pm::port::sized(HWND client, LONG cx, LONG cy)
 {
     const auto w = find(client);
     if (!w)
         return;
+    if (w->pixels)
+        w->pixels->resize(cx, cy);
     const LONG oldCx = w->cx;
     const LONG oldCy = w->cy;
     const bool sizeRedraw = (w->classStyle & CS_SIZEREDRAW) != 0;

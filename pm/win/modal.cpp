@@ -5,6 +5,7 @@
 
 #include "port/port.h"
 #include "win/dialog.h"
+#include "win/loop.h"
 #include "win/window.h"
 
 namespace pm::win {
@@ -60,7 +61,7 @@ bool runModal(HWND modal, HWND owner, layer::ModalKind kind, bool (*ended)(void*
     // taken back after they are enabled again.
     modalWindows().push_back(modal);
     syncHostCapture();
-    host::beginModal(modal);
+    pm::port::host().beginModal(modal);
     bool quit = false;
     QMSG qmsg;
     for (;;) {
@@ -79,9 +80,19 @@ bool runModal(HWND modal, HWND owner, layer::ModalKind kind, bool (*ended)(void*
         WinDispatchMsg(0, &qmsg);
     }
     std::erase(modalWindows(), modal);
-    host::endModal(modal, focusAfter(owner));
+    pm::port::host().endModal(modal, focusAfter(owner));
     syncHostCapture();
     return !quit;
 }
 
 }  // namespace pm::win
+
+namespace pm::layer {
+namespace {
+ModalIdleHook idleHook = nullptr;
+}
+
+void setModalIdleHook(ModalIdleHook hook) { idleHook = hook; }
+ModalIdleHook modalIdleHook() { return idleHook; }
+
+}  // namespace pm::layer

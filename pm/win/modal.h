@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "pm/layer.h"
+#include "pm/observe.h"
 #include "pm/win.h"
 
 namespace pm::win {

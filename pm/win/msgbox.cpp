@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "pm/layer.h"
+#include "pm/observe.h"
 #include "port/port.h"
+#include "win/cp437.h"
 #include "win/modal.h"
 #include "win/window.h"
 
@@ -53,9 +55,18 @@ void pm::port::answered(HWND box, USHORT result)
 using namespace pm;
 using namespace pm::win;
 
+namespace {
+pm::layer::MessageBoxObserver* boxObserver = nullptr;
+}
+
+void pm::layer::observeMessageBoxes(MessageBoxObserver* observer) { boxObserver = observer; }
+
 USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT style)
 {
-    if (!currentQueue() || !host::open())
+    if (boxObserver != nullptr)
+        if (const USHORT answer = boxObserver->showing(owner, text, caption, style); answer != 0)
+            return answer;
+    if (!currentQueue() || !pm::port::host().open())
         return MBID_ERROR;
 
     Answer answer;
@@ -66,7 +77,7 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
     const HWND box = create(params);
     if (box == 0)
         return MBID_ERROR;
-    const std::string_view shown = text != nullptr ? text : "";
+    const std::string shown = utf8FromCp437(text != nullptr ? text : "");
     // Above and centred on the window that owns it, a dialog or a frame:
     // a box owned by a dialog must not go behind it.
     const HWND near = nativeAncestor(owner, {Native::Client, Native::Frame, Native::Dialog});
@@ -74,7 +85,7 @@ USHORT WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, USHORT, USHORT s
         w->native = Native::MessageBox;
     // Waiting for the answer before the box shows: a host may answer at once.
     pending().emplace_back(box, &answer);
-    if (!host::showMessageBox(box, near, shown, caption != nullptr ? caption : "", style)) {
+    if (!pm::port::host().showMessageBox(box, near, shown, utf8FromCp437(caption != nullptr ? caption : ""), style)) {
         std::erase(pending(), std::make_pair(box, &answer));
         WinDestroyWindow(box);
         return MBID_ERROR;

@@ -5,7 +5,7 @@ LONG WinQuerySysValue(HWND desktop, SHORT index)
 {
     if (desktop != HWND_DESKTOP)
         return 0;
-    const pm::host::Screen s = pm::host::screen();
+    const pm::host::Screen s = pm::port::host().screen();
     switch (index) {
     case SV_CXSCREEN:
         return s.cx;

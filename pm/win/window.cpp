@@ -152,7 +152,7 @@ void syncHostCapture()
     if (wanted == hostCapture)
         return;
     hostCapture = wanted;
-    pm::host::setCapture(wanted);
+    pm::port::host().setCapture(wanted);
 }
 
 void dropNative(Window& w)
@@ -169,25 +169,10 @@ void dropNative(Window& w)
     }
     if (w.native != Native::None) {
         w.native = Native::None;
-        host::destroy(w.hwnd);
+        pm::port::host().destroy(w.hwnd);
     }
-}
-
-bool queueIdle(const Queue& q)
-{
-    {
-        std::lock_guard lock(const_cast<Queue&>(q).mutex);
-        if (!q.posted.empty() || !q.sent.empty())
-            return false;
-    }
-    bool painting = false;
-    forEachWindow([&](Window& w) {
-        if (painting || w.queue.get() != &q || !w.created)
-            return;
-        std::lock_guard lock(w.paintMutex);
-        painting = w.invalid;
-    });
-    return !painting;
+    // After the host, which presents them until then.
+    w.pixels.reset();
 }
 
 HWND nativeAncestor(HWND hwnd, std::initializer_list<Native> kinds)
@@ -241,7 +226,7 @@ BOOL WinDestroyWindow(HWND hwnd)
     // A frame leaves the screen first: what its windows do as they end (the
     // client waiting for its render thread) is not the user's to watch.
     if (w->native == Native::Frame)
-        pm::host::hide(hwnd);
+        pm::port::host().hide(hwnd);
     // The window still works while it hears of its end, and so do its
     // children, which go after it.
     w->proc(hwnd, WM_DESTROY, nullptr, nullptr);
@@ -347,18 +332,9 @@ BOOL WinSetCapture(HWND desktop, HWND hwnd)
     captureWindow.store(hwnd);
     // The host routes the mouse to it, and grabs the pointer for a client,
     // once no modal window stands in the way.
-    if (pm::host::servesThread())
+    if (pm::port::host().servesThread())
         syncHostCapture();
     return TRUE;
-}
-
-void pm::port::captureLost(HWND hwnd)
-{
-    if (hwnd == 0 || capture() != hwnd)
-        return;
-    WinSetCapture(HWND_DESKTOP, 0);
-    // The focus left the program's windows (mp1: none of them has it now).
-    postInput(hwnd, WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
 }
 
 HWND WinQueryCapture(HWND desktop) { return desktop == HWND_DESKTOP ? capture() : 0; }
@@ -366,9 +342,9 @@ HWND WinQueryCapture(HWND desktop) { return desktop == HWND_DESKTOP ? capture() 
 HDC WinOpenWindowDC(HWND hwnd)
 {
     const auto w = find(hwnd);
-    if (!w || w->native != Native::Client)
+    if (!w || w->native != Native::Client || !w->pixels)
         return 0;
     if (w->dc == 0)
-        w->dc = pm::gpi::openSurfaceDC(pm::host::clientSurface(hwnd));
+        w->dc = pm::gpi::openSurfaceDC(w->pixels->surface());
     return w->dc;
 }

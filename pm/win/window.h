@@ -1,4 +1,4 @@
-// Layer-internal: message queues and windows as the window calls see them.
+// Layer-internal: windows as the window calls see them.
 #pragma once
 
 #include <atomic>
@@ -13,41 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "gpi/window.h"
 #include "pm/win.h"
+#include "win/queue.h"
 
 namespace pm::win {
 
-// A message sent from another thread, waiting to be processed by the queue's
-// own thread.
-struct SentMessage {
-    HWND hwnd;
-    USHORT msg;
-    MPARAM mp1;
-    MPARAM mp2;
-    MRESULT result = nullptr;
-    bool done = false;
-};
-
-struct Queue : std::enable_shared_from_this<Queue> {
-    Queue();
-    ~Queue();
-    Queue(const Queue&) = delete;
-    Queue& operator=(const Queue&) = delete;
-
-    HMQ hmq = 0;
-    std::thread::id thread;
-    int wakeFd = -1;  // eventfd: written by anyone who gives the thread work
-
-    std::mutex mutex;  // guards everything below
-    std::condition_variable sentDone;
-    std::deque<QMSG> posted;
-    std::deque<SentMessage*> sent;
-    bool alive = true;
-
-    void wake();
-};
-
-// What the host made for a window, if anything (pm/port/port.h).
+// What the host made for a window, if anything (port/port.h).
 enum class Native { None, Frame, Client, MessageBox, Dialog, Control };
 
 struct Window {
@@ -70,6 +42,7 @@ struct Window {
     Native native = Native::None;
     HPS paintPS = 0;  // for WinBeginPaint without a presentation space
     HDC dc = 0;       // the window's device context, once opened
+    std::unique_ptr<gpi::ClientPixels> pixels;  // a client's, made as the host asks
 
     // Invalid area, in window coordinates; set from any thread.
     std::mutex paintMutex;
@@ -78,9 +51,6 @@ struct Window {
     LONG cx = 0;  // size in pels, for whole-window invalidation
     LONG cy = 0;
 };
-
-// The calling thread's queue, or null.
-std::shared_ptr<Queue> currentQueue();
 
 // Looks a live window up; null for 0, pseudo handles, unknown or destroyed.
 std::shared_ptr<Window> find(HWND hwnd);
@@ -136,20 +106,8 @@ HWND capture();
 // Main thread.
 void syncHostCapture();
 
-// Puts a message at the end of the window's queue (like WinPostMsg) or, for
-// mouse moves, replaces a move to the same window still waiting at the end,
-// as the pointer's position is what matters. Main thread, for host input.
-BOOL postInput(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
-
-// Nothing to dispatch on the queue and nothing to paint: what the user sees
-// is up to date.
-bool queueIdle(const Queue& q);
-
 // The nearest window from `hwnd` up its owners (else parents) that the host
 // made as one of `kinds`, or 0.
 HWND nativeAncestor(HWND hwnd, std::initializer_list<Native> kinds);
-
-// Milliseconds since the layer started: the time stamp of messages.
-ULONG messageTime();
 
 }  // namespace pm::win

@@ -21,11 +21,11 @@ set(rules
     "resources|pm/ resources/ render/"
     "render|pm/ render/"
     "pm/include/pm|pm/"
-    "pm/dos|pm/ dos/"
+    "pm/dos|pm/ dos/ port/"
     "pm/gpi|pm/ gpi/ port/ dos/"
     "pm/res|pm/ res/"
-    "pm/win|pm/ win/ gpi/ res/ port/"
-    "pm/port|pm/ port/ gpi/"
+    "pm/win|pm/ win/ gpi/ res/ port/ dos/"
+    "pm/port|pm/ port/"
     "pm/host|host/ port/ QT"
     "pm/headless|pm/headless.h port/")
 

@@ -15,6 +15,7 @@
 #include "pm/dos.h"
 #include "pm/layer.h"
 #include "pm/process.h"
+#include "port/port.h"
 #include "tests/dos/threads.h"
 
 using dostest::eventually;
@@ -39,8 +40,8 @@ void probeThread(void* p)
 }
 
 // The calling thread's scheduler slice, as the kernel reports it (0 where it
-// keeps none of a thread's own).
-// The kernel's sched_attr, which this C library does not declare.
+// keeps none of a thread's own), from the kernel's sched_attr, which this C
+// library does not declare.
 struct SchedAttr {
     std::uint32_t size, policy;
     std::uint64_t flags;
@@ -147,15 +148,14 @@ int policyOfThisThread()
     return sched_getscheduler(0) == policy ? policy : -2;
 }
 
-// The started thread reports its scheduling policy each time it is asked.
-// The window's threads ask for a short slice, which threads they start
+// The display's thread asks for a short slice, which threads it starts
 // inherit; a started thread (the render thread) computes with the default.
 TEST(Thread, StartedThreadsTakeTheDefaultSlice)
 {
     const std::uint64_t byDefault = ownSlice();
     std::thread window([byDefault] {
-        SchedAttr attr{sizeof(SchedAttr), SCHED_OTHER, 0, 0, 0, 100'000, 0, 0};
-        if (::syscall(SYS_sched_setattr, 0, &attr, 0) != 0 || ownSlice() != 100'000)
+        pm::port::servingDisplay();
+        if (ownSlice() == byDefault)
             return;  // a kernel without slices of a thread's own (before 6.12)
         std::atomic<std::uint64_t> slice{1};
         LayerThread started([&] { slice = ownSlice(); });

@@ -94,6 +94,7 @@ void Rig::start()
     frame_ = OpenViewer(&client);
     started_ = true;
     tid_ = tidRender;
+    support::settleRenderClass(tid_);
     WinRegisterClass(hab, kClass, &Rig::WindowProc, 0, 0);
     hwnd_ = WinCreateWindow(HWND_OBJECT, kClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     SIZEL page{0, 0};

@@ -1,9 +1,9 @@
 // The viewer in-process with its render thread in the idle-time class, as
 // the program asks for it. The main thread may then go on beside a render
-// region that is slow to end (pm/dos/critsec.cpp, guarantee 4); whatever the
-// scheduler does, selections and repaints during a render leave the client
-// showing the image, dialogs and zooms go through, and the last render
-// completes with the image of its view.
+// region that is slow to end (pm/dos/critsec.cpp, "no waiting for an idle
+// thread"); whatever the scheduler does, selections and repaints during a
+// render leave the client showing the image, dialogs and zooms go through,
+// and the last render completes with the image of its view.
 #include "pm/dos.h"
 #include "tests/render/rig.h"
 #include "tests/support/render_counters.h"
@@ -47,7 +47,9 @@ protected:
 TEST_F(Idle, SelectionsRepaintsDialogsAndZoomsDuringARender)
 {
     Open(5000);
-    EXPECT_EQ(support::requestedClass(), PRTYC_IDLETIME);
+    USHORT priority = 0;
+    ASSERT_EQ(DosGetPrty(PRTYS_THREAD, &priority, static_cast<USHORT>(tidRender)), NO_ERROR);
+    EXPECT_EQ(priority >> 8, PRTYC_IDLETIME);
     ASSERT_TRUE(WaitForSamples(200));
 
     // Selections with repaints in the middle, cancelled.

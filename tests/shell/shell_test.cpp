@@ -10,11 +10,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -69,6 +70,13 @@ protected:
 TEST_F(Viewer, RendersToOneCompletionAndEndsWithExitCodeZero)
 {
     closeOnCompletion = true;
+    // The render waits for the loop, by which time its thread's class is
+    // the tests'.
+    DosEnterCritSec();
+    QTimer::singleShot(0, [] {
+        support::settleRenderClass(tidRender);
+        DosExitCritSec();
+    });
     EXPECT_EQ(ZorvinteMain(), 0);
     EXPECT_EQ(boxes, std::vector<std::string>{"The image is completed."});
     EXPECT_TRUE(RenderThreadEnded(tidRender));

@@ -115,8 +115,8 @@ inline void PrintTo(const Step& s, std::ostream* os)
         << ", result " << reinterpret_cast<std::uintptr_t>(s.result) << ", tracking " << s.trackingAfter << "}";
 }
 
-// The result WinDefWindowProc gives the recorded messages, so that a passed-on
-// result is told from a handler's own 0.
+// Recorded for a passed-on message whose procedure returned the result that
+// default processing gave, so that it is told from a handler's own 0.
 inline const MRESULT kDefaultResult = reinterpret_cast<MRESULT>(std::uintptr_t{0x5A5A});
 
 struct DefaultCall {
@@ -124,6 +124,7 @@ struct DefaultCall {
     USHORT msg;
     MPARAM mp1;
     MPARAM mp2;
+    MRESULT result;
 };
 
 inline support::Recorder<Step> recorded;
@@ -147,12 +148,10 @@ inline bool Recorded(USHORT msg)
     }
 }
 
-inline MRESULT DefaultHook(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result)
+inline void DefaultHook(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result)
 {
-    if (hwnd != recordedClient || !Recorded(msg))
-        return result;
-    defaultCalls.push_back(DefaultCall{hwnd, msg, mp1, mp2});
-    return kDefaultResult;
+    if (hwnd == recordedClient && Recorded(msg))
+        defaultCalls.push_back(DefaultCall{hwnd, msg, mp1, mp2, result});
 }
 
 // The client class's procedure while recording: ImageWndProc, watched.
@@ -169,14 +168,17 @@ inline MRESULT RecordingWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     const std::size_t before = defaultCalls.size();
     const MRESULT result = ImageWndProc(hwnd, msg, mp1, mp2);
     int passedUnchanged = 0;
+    bool defaultsResult = false;
     for (std::size_t i = before; i < defaultCalls.size(); ++i) {
         const DefaultCall& c = defaultCalls[i];
         EXPECT_TRUE(c.hwnd == hwnd && c.msg == msg && c.mp1 == mp1 && c.mp2 == mp2)
             << "message 0x" << std::hex << msg << " reached default processing changed";
         passedUnchanged += c.hwnd == hwnd && c.msg == msg && c.mp1 == mp1 && c.mp2 == mp2;
+        defaultsResult = defaultsResult || c.result == result;
     }
     EXPECT_LE(defaultCalls.size() - before, 1u) << "message 0x" << std::hex << msg << " passed on twice";
-    recorded.add(Step{msg, passedUnchanged > 0 ? kPassedOn : kHandled, result, fTracking});
+    recorded.add(Step{msg, passedUnchanged > 0 ? kPassedOn : kHandled,
+                      passedUnchanged > 0 && defaultsResult ? kDefaultResult : result, fTracking});
     return result;
 }
 
@@ -217,6 +219,7 @@ protected:
         frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
                                    ID_FRAME_RESOURCES, &client);
         renderParams.maxIterations = maxIterations;
+        support::settleRenderClass(tidRender);
         DosExitCritSec();
         ASSERT_NE(frame, NULLHANDLE);
         ASSERT_EQ(client, recordedClient);

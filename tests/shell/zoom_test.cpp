@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pm/observe.h"
 #include "port/port.h"
 #include "viewer.h"
 
@@ -676,6 +677,7 @@ TEST(ZoomClose, ClosingDuringASelectionWithARenderUnderWayEndsTheProgram)
             return;
         }
         renderParams.maxIterations = 65535;
+        support::settleRenderClass(tidRender);
         DosExitCritSec();
         EXPECT_TRUE(WaitForSamples(2000));
         WinPostMsg(renderParams.hwndClient, WM_BUTTON1DBLCLK, Point(100, 100), nullptr);

@@ -24,6 +24,7 @@
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "tests/stress/idle.h"
+#include "tests/support/render_counters.h"
 #include "tests/support/support.h"
 
 namespace stress {
@@ -285,8 +286,11 @@ int Session()
         DosEnterCritSec();
     frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, kClientClass, nullptr, 0, 0,
                                ID_FRAME_RESOURCES, &client);
-    if (holdFirstRender)
-        DosExitCritSec();
+    if (!holdFirstRender)
+        DosEnterCritSec();
+    if (frame != NULLHANDLE)
+        support::settleRenderClass(tidRender);
+    DosExitCritSec();
     if (frame == NULLHANDLE) {
         Fail("the viewer did not start");
         return 1;

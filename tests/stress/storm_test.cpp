@@ -83,6 +83,7 @@ TEST(RestartStorm, EndsInOneCompletedRenderOfTheLastValues)
     ASSERT_TRUE(renderParams.colors.allow256Colors);
     renderParams.view = costly(0);
     renderParams.maxIterations = 65535;
+    support::settleRenderClass(tidRender);
     DosExitCritSec();
 
     // A render under way.

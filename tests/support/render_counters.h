@@ -1,7 +1,6 @@
-// What the render thread has done, for tests. Test-only wrappers of the
-// layer calls it makes count it: an executable that links this library has
-// those calls wrapped at link time (-Wl,--wrap, see CMakeLists.txt), and
-// nothing of it is in the product.
+// What the render thread has done, for tests, counted through the layer's
+// drawing observer (pm/observe.h) by every executable that links this
+// library.
 #pragma once
 
 struct RenderCounters {
@@ -27,13 +26,15 @@ namespace support {
 
 // The viewer asks for the idle-time class for its render thread. In tests it
 // keeps the regular class unless this is set: its regions then exclude the
-// main thread's outright (pm/dos/critsec.cpp, guarantee 6), and the counts
-// above are exact at the moment the main thread enters, even on a loaded
-// machine. Tests of what the idle-time class changes set it.
+// main thread's outright (pm/dos/critsec.cpp, "whole regular regions"), and
+// the counts above are exact at the moment
+// the main thread enters, even on a loaded machine. Tests of what the
+// idle-time class changes set it.
 void renderThreadsIdle(bool idle);
 
-// The class the last started thread was asked for with DosSetPrty (0 before
-// any request).
-unsigned short requestedClass();
+// Right after a viewer is made, holding the critical section (so that its
+// render thread `tid` has begun no region): the thread goes back to the
+// regular class unless renderThreadsIdle(true).
+void settleRenderClass(int tid);
 
 }  // namespace support

@@ -1,6 +1,6 @@
-// What tests share, linked into test executables only: acting on dialogs as
-// a user would, answering message boxes, watching default processing, and
-// finding the host's widget of a window.
+// What tests share, linked into test executables only, on either host:
+// acting on dialogs as a user would, answering message boxes, watching
+// default processing, and finding the Qt host's widget of a window.
 #pragma once
 
 #include <functional>
@@ -18,8 +18,8 @@ namespace support {
 // carried out one at a time by the innermost dialog's modal loop whenever it
 // has nothing to do (the layer's modal idle hook), as a user would act on
 // what the screen shows. Keys and typed text go to the control with the
-// focus, as host key events; a click to the control with the id. Main
-// thread only.
+// focus, as the host's key events; a click to the control with the id.
+// Main thread only.
 namespace script {
 void key(USHORT virtualKey);       // VK_* press and release
 void type(std::string_view text);  // characters, code page 437
@@ -30,19 +30,19 @@ bool empty();
 }  // namespace script
 
 // While an answer is set, WinMessageBox shows nothing and returns what it
-// answers instead of a user. (Every executable that links this library has
-// WinMessageBox wrapped at link time.)
+// answers instead of a user (0: the user answers), through the layer's
+// observer of message boxes.
 using MessageBoxAnswer = USHORT (*)(HWND owner, PCSZ text, PCSZ caption, USHORT style);
 void answerMessageBoxes(MessageBoxAnswer answer);
 
 // While a watch is set, it is told of every call of WinDefWindowProc with
-// its arguments and the result of the default processing, and returns the
-// result to give back. (WinDefWindowProc is wrapped at link time.)
-using DefaultWatch = MRESULT (*)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result);
+// its arguments and the result of the default processing.
+using DefaultWatch = void (*)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, MRESULT result);
 void watchDefaultProcessing(DefaultWatch watch);
 
-// The host's widget of window `hwnd` (its frame, client, dialog or control),
-// found through the handle the host tags its widgets with; null if none.
+// On the Qt host: the host's widget of window `hwnd` (its frame, client,
+// dialog or control), found through the handle the host tags its widgets
+// with; null if none.
 QWidget* widgetOf(HWND hwnd);
 
 // The pixels a presentation space draws on, or null: the graphics calls

@@ -3,21 +3,14 @@
 // the render ends, made certain. ZORVINTE_TEST_ORDER=box dispatches the
 // completion first and the double-click inside the box's loop; otherwise
 // the double-click goes first. The held completion is announced in the
-// trace as "completion-held". Test code: the viewer's own main with
-// WinGetMsg wrapped at link time.
+// trace as "completion-held". Test code: the viewer's own entry, with a
+// loop of its own that holds the completion back.
 #include <cstdlib>
 #include <cstring>
 
 #include "pm/layer.h"
 #include "pm/win.h"
 #include "shell/shell.h"
-
-BOOL realGetMsg(HAB anchor, PQMSG qmsg, HWND hwnd, USHORT first, USHORT last) __asm__("__real__Z9WinGetMsgjP4QMSGjtt");
-
-extern "C" {
-BOOL wrappedGetMsg(HAB anchor, PQMSG qmsg, HWND hwnd, USHORT first, USHORT last) __asm__(
-    "__wrap__Z9WinGetMsgjP4QMSGjtt");
-}
 
 namespace {
 
@@ -27,45 +20,38 @@ bool boxFirst()
     return order != nullptr && std::strcmp(order, "box") == 0;
 }
 
-QMSG heldCompletion;
-bool holdingCompletion = false;
-QMSG heldClick;
-bool holdingClick = false;
-bool released = false;
-
 }  // namespace
 
-BOOL wrappedGetMsg(HAB anchor, PQMSG qmsg, HWND hwnd, USHORT first, USHORT last)
+int main()
 {
-    for (;;) {
-        if (holdingClick) {
-            *qmsg = heldClick;
-            holdingClick = false;
-            return TRUE;
-        }
-        if (holdingCompletion && fTracking) {
-            *qmsg = heldCompletion;
-            holdingCompletion = false;
-            released = true;
-            return TRUE;
-        }
-        const BOOL got = realGetMsg(anchor, qmsg, hwnd, first, last);
-        if (!got || released)
-            return got;
-        if (qmsg->msg == WM_IMAGECOMPLETE && !holdingCompletion) {
-            heldCompletion = *qmsg;
-            holdingCompletion = true;
+    HWND hwndClient = NULLHANDLE;
+    const HWND hwndFrame = OpenViewer(&hwndClient);
+    QMSG qmsg;
+    QMSG held{};
+    bool holding = false;
+    bool released = false;
+    while (hwndFrame != NULLHANDLE && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+        if (!released && !holding && qmsg.msg == WM_IMAGECOMPLETE) {
+            held = qmsg;
+            holding = true;
             pm::layer::trace("completion-held");
             continue;
         }
-        if (holdingCompletion && qmsg->msg == WM_BUTTON1DBLCLK && boxFirst()) {
-            heldClick = *qmsg;
-            holdingClick = true;
-            *qmsg = heldCompletion;
-            holdingCompletion = false;
+        if (holding && qmsg.msg == WM_BUTTON1DBLCLK && boxFirst()) {
+            // Queued again, the double-click comes to the box's loop.
+            WinPostMsg(qmsg.hwnd, qmsg.msg, qmsg.mp1, qmsg.mp2);
+            holding = false;
             released = true;
-            return TRUE;
+            WinDispatchMsg(hab, &held);
+            continue;
         }
-        return got;
+        WinDispatchMsg(hab, &qmsg);
+        if (holding && fTracking) {
+            holding = false;
+            released = true;
+            WinDispatchMsg(hab, &held);
+        }
     }
+    CloseViewer(hwndFrame);
+    return hwndFrame != NULLHANDLE ? 0 : 1;
 }

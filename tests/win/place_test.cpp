@@ -27,11 +27,16 @@ MRESULT SizeWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// Where a frame's window first stands, from the screen's top-left corner.
+struct Place {
+    LONG x, y, cx, cy;
+};
+
 struct Case {
     const char* name;
     LONG cyTitle;
     LONG border;
-    pm::headless::Place place;
+    Place place;
 };
 
 class FirstPlace : public ::testing::TestWithParam<Case> {};
@@ -56,7 +61,7 @@ TEST_P(FirstPlace, IsTheFullScreenClientAreaInsideTheWorkArea)
     const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Sized", nullptr, 0, 0, 1, &client);
     ASSERT_NE(frame, 0u);
 
-    const pm::headless::Place p = pm::headless::firstPlace(frame);
+    const pm::headless::Frame p = pm::headless::frame(frame);
     EXPECT_EQ(p.x, c.place.x);
     EXPECT_EQ(p.y, c.place.y);
     EXPECT_EQ(p.cx, c.place.cx);

@@ -89,7 +89,7 @@ protected:
 TEST_F(Queue, WorksWithoutApplication)
 {
     ASSERT_TRUE(headless);
-    EXPECT_FALSE(pm::host::servesThread());
+    EXPECT_FALSE(pm::port::host().servesThread());
 }
 
 TEST_F(Queue, OneQueuePerThread) { EXPECT_EQ(WinCreateMsgQueue(hab, 0), 0u); }

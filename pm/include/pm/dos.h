@@ -46,6 +46,9 @@ inline constexpr USHORT PRTYC_REGULAR = 2;
 // PRTYC_IDLETIME is SCHED_IDLE, PRTYC_REGULAR SCHED_OTHER; the delta is
 // checked (-31..31) but has no effect.
 USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, USHORT id);
+// The priority of thread `id` (0: the calling thread): its class (PRTYC_) in
+// the high byte, its level in the class in the low byte (0: see DosSetPrty).
+USHORT DosGetPrty(USHORT scope, PUSHORT priority, USHORT id);
 
 // A started thread, suspended, begins no region of the critical section
 // until it is resumed; it is stopped at its next entry, and may go on

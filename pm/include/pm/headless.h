@@ -1,14 +1,19 @@
 // The headless host: the display of a program linked with it instead of the
-// Qt host (the pm_headless library rather than pm). Frames, clients and
-// message boxes exist in memory only: WinCreateStdWindow gives a client on a
-// memory surface, whose pixels can be read and whose drawing can be
-// watched, and a message box is answered at once. Dialogs cannot be shown
-// (WinDlgBox gives DID_ERROR). For demos, benchmarks and tests that run the
-// real window procedures without a screen. Not a platform call.
+// Qt host (the pm_headless library rather than pm). Frames, clients, message
+// boxes, dialogs and their controls exist in memory only, as records of what
+// the layer asked the host for: a client's pixels can be read and their
+// drawing watched, a message box is answered at once, and a dialog's
+// controls keep their text, check, enabling and place. The keyboard focus
+// and the capture are kept as a host keeps them, and a user's keys, typing,
+// clicks and close requests reach the layer through the same calls of the
+// port as the Qt host's. For demos, benchmarks and tests that run the real
+// window procedures without a screen. Not a platform call.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pm/os2def.h"
@@ -49,15 +54,18 @@ Display plainDisplay(LONG cx, LONG cy, LONG cyText);
 // once). Main thread.
 void configure(const Display& display);
 
-// Where frame `frame` was first placed: its window inside the decorations,
-// from the screen's top-left corner, y downwards; all zero for no frame.
-struct Place {
-    LONG x = 0;
-    LONG y = 0;
-    LONG cx = 0;
-    LONG cy = 0;
+// Frame `frame` as the layer asked for it: its title (UTF-8), its FCF_
+// parts, where it first stood (its window inside the decorations, from the
+// screen's top-left corner, y downwards) and its client. hwnd 0: no such
+// frame.
+struct Frame {
+    HWND hwnd = 0;
+    std::string title;
+    ULONG flags = 0;
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    HWND client = 0;
 };
-Place firstPlace(HWND frame);
+Frame frame(HWND frame);
 
 // The pixels of client `client` as drawn so far (as it shows them),
 // 0x00RRGGBB, bottom row first, taken under the surface's lock; empty for
@@ -69,9 +77,10 @@ struct Pixels {
 };
 Pixels pixels(HWND client);
 
-// Told of every change to a client's pixels, on the thread that drew, with
-// the surface locked: the rectangle and the surface's pixels (cx x cy,
-// bottom row first) as they are now. Null stops it.
+// Told of every change to a client's pixels (plain ones: see
+// Display::windowPixels), on the thread that drew, with the pixels locked:
+// the rectangle, and cx x cy pixels (bottom row first) of which those inside
+// the rectangle are as the client now shows them. Null stops it.
 using ChangeWatch = std::function<void(HWND client, const RECTL& rect, const std::uint32_t* bits, LONG cx, LONG cy)>;
 void watchChanges(ChangeWatch watch);
 
@@ -80,5 +89,52 @@ void watchChanges(ChangeWatch watch);
 // as OK.
 using MessageBoxWatch = std::function<USHORT(PCSZ text, PCSZ caption, USHORT style)>;
 void watchMessageBoxes(MessageBoxWatch watch);
+
+// --- Dialogs, the focus and the capture, as the host keeps them ----------
+
+enum class ControlKind { Static, Icon, Entry, PushButton, RadioButton, Other };
+
+// Texts are the host's (UTF-8); places are in pixels from the top-left of
+// the dialog's window.
+struct Control {
+    HWND hwnd = 0;
+    USHORT id = 0;
+    ControlKind kind = ControlKind::Other;
+    ULONG style = 0;
+    std::string text;
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    bool checked = false;
+    bool enabled = true;
+    bool visible = true;
+    bool isDefault = false;     // a push button with the default emphasis
+    bool textSelected = false;  // an entry field whose whole text typing replaces
+};
+
+// Its window's place as the layer asked for it: cx x cy pixels, its
+// lower-left corner x and y pixels up and right from that of its owner's
+// window.
+struct Dialog {
+    HWND hwnd = 0;  // 0: no such dialog
+    HWND owner = 0;
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    bool shown = false;
+    bool enabled = true;
+    std::vector<Control> controls;  // in the order of their creation
+};
+Dialog dialog(HWND dlg);
+// The window with the host's keyboard focus (a client, a dialog or one of
+// its controls), 0 for none; the client that has the capture, 0 for none.
+HWND focus();
+HWND capture();
+
+// What a user does, on the main thread: a key pressed and released where
+// the focus is (VK_, with KC_ shift flags); characters typed into the
+// focused entry field at its cursor; a click on a control (a push button is
+// pressed, a radio button chosen; either takes the focus); the close button
+// of a frame or a dialog. Posted input is then waiting in the queues.
+void press(USHORT vk, USHORT flags = 0);
+void type(std::string_view text);
+void click(HWND control);
+void requestClose(HWND hwnd);
 
 }  // namespace pm::headless

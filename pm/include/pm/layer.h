@@ -1,6 +1,6 @@
 // Settings of the layer itself (not platform calls): a way to try the program
-// as on an older display, fault switches, a trace, and a hook on the modal
-// loops.
+// as on an older display, fault switches and a trace. Its observers are in
+// pm/observe.h.
 #pragma once
 
 #include "pm/os2def.h"
@@ -10,12 +10,13 @@ namespace pm::layer {
 enum class Fault {
     BitmapCreation,  // GpiCreateBitmap returns 0
     ThreadStart,     // _beginthread returns -1
-    NoBarrier,       // the kernel has no barrier on all of a process's threads
+    NoBarrier,       // the kernel has no barrier on all of a process's threads (before Linux 4.14)
 };
 
-// Faults are off unless a test turns them on, or the environment variable
-// ZORVINTE_FAULT names them ("bitmap", "thread", comma-separated; the
-// barrier has no name there: it changes nothing a user can see).
+// Faults are off unless a program turns them on, or the environment
+// variable ZORVINTE_FAULT names them ("bitmap", "thread", "barrier",
+// comma-separated): a way to try the program as it fails, or as on an older
+// kernel, where a suspension of the render thread takes its slower way.
 void setFault(Fault fault, bool on);
 bool faultActive(Fault fault);
 
@@ -44,17 +45,5 @@ bool faultActive(Fault fault);
 //   display-lost                      the display has gone; the program ends
 bool tracing();
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The modal loops of message boxes and dialogs (WinMessageBox, WinDlgBox)
-// call the hook, when one is set, each time they have nothing to dispatch
-// and nothing to paint, before they wait for the host: what the user sees
-// is then up to date. `modal` is the box or the dialog. The hook returns
-// whether it did anything; if it did, the loop looks again before it
-// waits. For whatever acts on the screen as a user would (tests,
-// automation). Main thread.
-enum class ModalKind { MessageBox, Dialog };
-using ModalIdleHook = bool (*)(HWND modal, ModalKind kind);
-void setModalIdleHook(ModalIdleHook hook);
-ModalIdleHook modalIdleHook();
 
 }  // namespace pm::layer

@@ -1,4 +1,4 @@
-// Host-internal: the platform's texts are in code page 437.
+// Host-internal: the port's texts (UTF-8) as Qt shows them.
 #pragma once
 
 #include <QString>
@@ -7,7 +7,7 @@
 
 namespace pm::host {
 
-QString fromCp437(std::string_view text);
+QString fromPort(std::string_view text);
 
 // The byte that stands for `u` in code page 437; none for NUL and for what
 // the code page cannot hold.

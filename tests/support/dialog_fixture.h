@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -34,8 +32,8 @@ inline std::vector<MessageBoxSeen>& messageBoxes()
 
 inline USHORT AnswerMessageBox(HWND owner, PCSZ text, PCSZ caption, USHORT style)
 {
-    messageBoxes().push_back({owner, text != nullptr ? text : "", caption != nullptr ? caption : "", style,
-                              WinIsWindow(0, owner) != FALSE});
+    messageBoxes().push_back(
+        {owner, text != nullptr ? text : "", caption != nullptr ? caption : "", style, WinIsWindow(0, owner) != FALSE});
     return MBID_OK;
 }
 
@@ -66,8 +64,6 @@ protected:
         ULONG flags = withResources ? 0x00004C3F : 0x00000C3B;
         frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "DialogOwner", nullptr, 0, 0, 1, &client);
         ASSERT_NE(frame, 0u);
-        ASSERT_NE(QApplication::instance(), nullptr);
-        QApplication::processEvents();
     }
 
     void TearDown() override
@@ -113,13 +109,6 @@ protected:
         EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), hwndDlg);
         const HWND focus = WinQueryFocus(HWND_DESKTOP);
         return focus != hwndDlg ? focus : 0;
-    }
-
-    // Whether the host shows the control enabled.
-    static bool enabled(HWND hwndDlg, USHORT id)
-    {
-        QWidget* w = support::widgetOf(WinWindowFromID(hwndDlg, id));
-        return w != nullptr && w->isEnabled();
     }
 
     static bool checked(HWND hwndDlg, USHORT id)

@@ -27,10 +27,8 @@ namespace {
 // The frames' own resources, id 1: a menu bar of one pull-down and an icon.
 constexpr USHORT kResources = 1;
 constexpr rc::MenuItem kFileMenu[] = {
-    {MIS_TEXT, 0, 10, "~Open..."},
-    {MIS_TEXT, 0, 11, "Sa~ve"},
-    {MIS_TEXT, 0, 12, "~Print..."},
-    {MIS_SEPARATOR, MIA_DISABLED, rc::kNoId, nullptr},
+    {MIS_TEXT, 0, 10, "~Open..."},  {MIS_TEXT, 0, 11, "Sa~ve"},
+    {MIS_TEXT, 0, 12, "~Print..."}, {MIS_SEPARATOR, MIA_DISABLED, rc::kNoId, nullptr},
     {MIS_TEXT, 0, 13, "~Quit"},
 };
 constexpr rc::MenuItem kMenuBar[] = {
@@ -155,7 +153,8 @@ protected:
     HPS windowPS(bool rgb) const
     {
         SIZEL size{0, 0};
-        const HPS hps = GpiCreatePS(hab, WinOpenWindowDC(client), &size, PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
+        const HPS hps = GpiCreatePS(hab, WinOpenWindowDC(client), &size,
+                                    PU_PELS | GPIF_DEFAULT | GPIT_MICRO | GPIA_ASSOC);
         if (rgb)
             GpiCreateLogColorTable(hps, LCOL_PURECOLOR, LCOLF_RGB, 0, 0, nullptr);
         return hps;
@@ -306,8 +305,8 @@ TEST_F(Frame, EverySizeDownToEmptyReachesTheClient)
         LONG cx, cy;
     };
     const Case cases[] = {
-        {QSize(1, 1), 1, 0},                // the frame keeps its menu bar: nothing is left
-        {QSize(200, bar + 50), 200, 50},    // and back
+        {QSize(1, 1), 1, 0},              // the frame keeps its menu bar: nothing is left
+        {QSize(200, bar + 50), 200, 50},  // and back
         {QSize(300, 1), 300, 0},
         {QSize(1, bar + 1), 1, 1},
         {QSize(1, 1), 1, 0},
@@ -322,8 +321,8 @@ TEST_F(Frame, EverySizeDownToEmptyReachesTheClient)
         const Steps expected = {{WM_SIZE, pack(oldCx, oldCy), pack(c.cx, c.cy)}, {WM_PAINT, 0, 0}};
         EXPECT_TRUE(Follows(received.steps(), expected)) << c.frame.width() << "x" << c.frame.height();
         // The pixels drawn on have that size too.
-        EXPECT_EQ(widget->surface()->surface()->cx, c.cx);
-        EXPECT_EQ(widget->surface()->surface()->cy, c.cy);
+        EXPECT_EQ(widget->surface()->cx(), c.cx);
+        EXPECT_EQ(widget->surface()->cy(), c.cy);
         oldCx = c.cx;
         oldCy = c.cy;
     }
@@ -375,9 +374,9 @@ TEST_F(Frame, MouseInPlatformOrderWithTheOriginAtTheLowerLeft)
     const ULONG d = pack(7, cy() - 1 - 8);
     const ULONG shift = pack(0, KC_SHIFT);
     const Steps expected = {
-        {WM_BUTTON1DOWN, a, 0},   {WM_BUTTON1UP, a, 0},     {WM_BUTTON1DOWN, b, 0},  {WM_BUTTON1UP, b, 0},
-        {WM_BUTTON1DBLCLK, b, 0}, {WM_BUTTON1UP, b, 0},     {WM_BUTTON2DOWN, c, shift}, {WM_BUTTON2UP, c, shift},
-        {WM_BUTTON3DOWN, d, 0},   {WM_BUTTON3UP, d, 0},     {WM_BUTTON3DBLCLK, d, 0}, {WM_BUTTON3UP, d, 0},
+        {WM_BUTTON1DOWN, a, 0},   {WM_BUTTON1UP, a, 0}, {WM_BUTTON1DOWN, b, 0},     {WM_BUTTON1UP, b, 0},
+        {WM_BUTTON1DBLCLK, b, 0}, {WM_BUTTON1UP, b, 0}, {WM_BUTTON2DOWN, c, shift}, {WM_BUTTON2UP, c, shift},
+        {WM_BUTTON3DOWN, d, 0},   {WM_BUTTON3UP, d, 0}, {WM_BUTTON3DBLCLK, d, 0},   {WM_BUTTON3UP, d, 0},
     };
     EXPECT_TRUE(Follows(received.steps(), expected, moves));
 }
@@ -450,14 +449,29 @@ TEST_F(Frame, EveryKeyPressAndReleaseIsACharMessage)
 
 // The surface and its presentation ---------------------------------------
 
+// Counts the paint events a widget gets.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 TEST_F(Frame, ManyChangesMakeOnePresentation)
 {
     create();
     const HPS hps = windowPS(true);
-    pm::host::WindowSurface* s = widget->surface();
-    // Let any presentation of the first paint go by.
+    // With the main thread drawing nothing, each paint is a presentation of
+    // other threads' changes. Let any presentation of the first paint go by.
+    PaintCount paints(widget);
     QTest::qWait(100);
-    const int before = s->presentations();
+    const int before = paints.count;
     // A render thread fills band after band while the main thread is busy.
     const LONG height = cy(), width = cx();
     std::thread bands([=] {
@@ -469,9 +483,9 @@ TEST_F(Frame, ManyChangesMakeOnePresentation)
         }
     });
     bands.join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->presentations() > before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 5000));
     QTest::qWait(100);
-    EXPECT_EQ(s->presentations(), before + 1);
+    EXPECT_EQ(paints.count, before + 1);
     // What reaches the screen is each row's last band.
     for (LONG y : {LONG(0), LONG(57), LONG(199 % height)}) {
         LONG last = y;
@@ -486,8 +500,11 @@ TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
 {
     create();
     const HPS hps = windowPS(false);
-    pm::host::WindowSurface* s = widget->surface();
-    const int before = s->presentations();
+    // With the main thread drawing nothing, each paint is a presentation of
+    // other threads' changes. Let any presentation of the first paint go by.
+    PaintCount paints(widget);
+    QTest::qWait(100);
+    const int before = paints.count;
     constexpr int kBands = 500;
     const LONG width = cx();
     const LONG height = cy();
@@ -510,9 +527,9 @@ TEST_F(Frame, BandsFromAnotherThreadReachTheScreenWhileTheLoopRuns)
     }
     render.join();
     // The last presentation comes within a frame.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->presentations() > before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 5000));
     EXPECT_EQ(shown(0, 0), 0x000000FFu);
-    const int presented = s->presentations() - before;
+    const int presented = paints.count - before;
     EXPECT_GE(presented, 1);
     EXPECT_LT(presented, kBands);
     GpiDestroyPS(hps);
@@ -684,20 +701,6 @@ TEST_F(Frame, BoxDuringCreationThenRefusal)
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
-// Counts the paint events a widget gets.
-class PaintCount final : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 TEST_F(Frame, WhileTheBoxIsUpTheFrameTakesNoInputKeepsItsPixelsAndCanBeClosed)
 {
     create();
@@ -767,7 +770,8 @@ TEST_F(Frame, SystemValuesComeFromTheScreen)
     const LONG cxFull = WinQuerySysValue(HWND_DESKTOP, SV_CXFULLSCREEN);
     const LONG cyFull = WinQuerySysValue(HWND_DESKTOP, SV_CYFULLSCREEN);
     const LONG cyMenu = WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
-    const QSize screen = QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QSize screen = QGuiApplication::primaryScreen()->size() *
+                         QGuiApplication::primaryScreen()->devicePixelRatio();
     EXPECT_EQ(cxScreen, screen.width());
     EXPECT_EQ(cyScreen, screen.height());
     EXPECT_GT(cxFull, 0);
@@ -815,9 +819,9 @@ TEST_F(Frame, ColorsSettingOverridesTheDisplay)
         const char* setting;
         LONG reported;
     } cases[] = {
-        {"2", 2},     {"16", 16},   {"255", 255}, {"256", 256}, {"8", 8},
-        {"0", 0},     {"-5", -5},   {"16777216", 16777216},     {"+16", 16},
-        {"", real},   {"abc", real}, {"16x", real}, {" 16", real}, {"99999999999", real}, {"-", real},
+        {"2", 2},      {"16", 16},    {"255", 255},           {"256", 256},          {"8", 8},
+        {"0", 0},      {"-5", -5},    {"16777216", 16777216}, {"+16", 16},           {"", real},
+        {"abc", real}, {"16x", real}, {" 16", real},          {"99999999999", real}, {"-", real},
     };
     for (const auto& c : cases) {
         ::setenv("ZORVINTE_COLORS", c.setting, 1);

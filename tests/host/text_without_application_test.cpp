@@ -1,7 +1,7 @@
 // Without an application there are no fonts: text calls fail cleanly.
 #include <gtest/gtest.h>
 
-#include "canvas.h"
+#include "tests/gpi/canvas.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "canvas.h"
+#include "tests/gpi/canvas.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "canvas.h"
+#include "tests/gpi/canvas.h"
 
 using gpitest::Canvas;
 
@@ -190,7 +190,10 @@ TEST_F(Text, DefaultMixLeavesTheBackgroundAndInkFollowsTheColour)
 // apostrophe high; an underscore reaches below the baseline.
 TEST_F(Text, GlyphsAreUprightOnTheBaseline)
 {
-    const struct { const char* text; bool low; } glyphs[] = {{".", true}, {"'", false}};
+    const struct {
+        const char* text;
+        bool low;
+    } glyphs[] = {{".", true}, {"'", false}};
     for (const auto& g : glyphs) {
         SCOPED_TRACE(g.text);
         Canvas canvas(30, 40, 0xFFFFFF);

@@ -1,4 +1,4 @@
-// The layer's own settings: fault switches, the trace, the modal loops' hook.
+// The layer's own settings: fault switches and the trace.
 #include "pm/layer.h"
 
 #include <atomic>
@@ -27,6 +27,8 @@ unsigned faultsFromEnvironment()
             faults |= bit(Fault::BitmapCreation);
         else if (n == 6 && std::strncmp(p, "thread", n) == 0)
             faults |= bit(Fault::ThreadStart);
+        else if (n == 7 && std::strncmp(p, "barrier", n) == 0)
+            faults |= bit(Fault::NoBarrier);
         p += n;
         if (*p == ',')
             ++p;
@@ -76,12 +78,5 @@ void trace(const char* format, ...)
     std::fprintf(stderr, "zorvinte-trace: %s\n", line);
     std::fflush(stderr);
 }
-
-namespace {
-ModalIdleHook idleHook = nullptr;
-}
-
-void setModalIdleHook(ModalIdleHook hook) { idleHook = hook; }
-ModalIdleHook modalIdleHook() { return idleHook; }
 
 }  // namespace pm::layer
