@@ -21,14 +21,13 @@
 namespace pm::gpi {
 namespace {
 
-// Set by the main thread while no started thread draws; read for every
-// sample, so it is one relaxed load when nobody observes.
-std::atomic<pm::layer::DrawingObserver*> drawingObserver{nullptr};
-
-[[gnu::noinline]] void observeSample(pm::layer::DrawingObserver* observer, HPS hps)
+// A sample drawn, told to the drawing observer if there is one (then every
+// presentation space draws the long way, where this is called).
+void observeSample(HPS hps)
 {
-    if (pm::dos::currentThreadId() != 0)
-        observer->sample(hps);
+    if (pm::layer::DrawingObserver* o = detail::drawingObserver.load(std::memory_order_relaxed);
+        o != nullptr && pm::dos::currentThreadId() != 0)
+        o->sample(hps);
 }
 
 // Fills `rows` rows of `width` pels (both above 0) from `p`, rows `stride`
@@ -243,6 +242,7 @@ Span spanOf(const POINTL& lowerLeft, const POINTL& upperRight)
 
 [[gnu::noinline]] LONG setPelSlowly(HPS hps, PPOINTL point)
 {
+    observeSample(hps);
     const PresentationSpace* ps = lookup<PresentationSpace>(hps);
     if (ps == nullptr || ps->surface == nullptr || point == nullptr)
         return GPI_ERROR;
@@ -268,6 +268,8 @@ Span spanOf(const POINTL& lowerLeft, const POINTL& upperRight)
 [[gnu::noinline]] LONG bitBltSlowly(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG rop,
                                     ULONG options)
 {
+    if (rop == ROP_PATCOPY && count == 2 && points != nullptr && options <= BBO_IGNORE)
+        observeSample(hpsTarget);
     const PresentationSpace* target = lookup<PresentationSpace>(hpsTarget);
     if (target == nullptr || target->surface == nullptr || points == nullptr || options > BBO_IGNORE)
         return GPI_ERROR;
@@ -311,14 +313,16 @@ bool invertRect(HPS hps, const RECTL& rect)
 
 void pm::layer::observeDrawing(DrawingObserver* observer)
 {
-    pm::gpi::drawingObserver.store(observer, std::memory_order_relaxed);
+    pm::gpi::detail::drawingObserver.store(observer, std::memory_order_relaxed);
+    using namespace pm::gpi;
+    forEach<PresentationSpace>([](PresentationSpace* ps) { ps->drawOn(ps->surface); });
 }
 
 using namespace pm::gpi;
 
 BOOL GpiErase(HPS hps)
 {
-    if (pm::layer::DrawingObserver* o = drawingObserver.load(std::memory_order_relaxed);
+    if (pm::layer::DrawingObserver* o = detail::drawingObserver.load(std::memory_order_relaxed);
         o != nullptr && pm::dos::currentThreadId() != 0)
         o->erasing(hps);
     Surface* s = surfaceOf(hps);
@@ -332,8 +336,6 @@ BOOL GpiErase(HPS hps)
 LONG GpiSetPel(HPS hps, PPOINTL point)
 {
     using namespace pm::gpi::detail;
-    if (pm::layer::DrawingObserver* o = drawingObserver.load(std::memory_order_relaxed)) [[unlikely]]
-        observeSample(o, hps);
     if (point != nullptr) [[likely]] {
         const LONG x = point->x, y = point->y;
         const PsCore* ps = findPs(hps);
@@ -350,8 +352,6 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG count, PPOINTL points, LONG ro
 {
     using namespace pm::gpi::detail;
     if (rop == ROP_PATCOPY && count == 2 && points != nullptr && options <= BBO_IGNORE) {
-        if (pm::layer::DrawingObserver* o = drawingObserver.load(std::memory_order_relaxed)) [[unlikely]]
-            observeSample(o, hpsTarget);
         const LONG x0 = points[0].x, y0 = points[0].y, x1 = points[1].x, y1 = points[1].y;
         const PsCore* ps = findPs(hpsTarget);
         // Inside the surface (0 <= x0 < x1 <= cx, the same for y) and not

@@ -7,6 +7,7 @@
 namespace pm::gpi {
 
 std::atomic<Object*> slots[kSlotCount];
+constinit std::atomic<pm::layer::DrawingObserver*> detail::drawingObserver{nullptr};
 
 namespace {
 

@@ -11,10 +11,17 @@
 
 #include "gpi/surface.h"
 #include "pm/gpi.h"
+#include "pm/observe.h"
 
 namespace pm::gpi {
 
 namespace detail {
+
+// Set by the main thread while no started thread draws (observeDrawing).
+// While it is set every presentation space draws the long way, where the
+// observer is told: the render's common case is not slowed by a test for
+// it.
+extern std::atomic<pm::layer::DrawingObserver*> drawingObserver;
 
 // What the drawing calls read and write of a presentation space for every
 // sample of a render. The colour may be set by one thread (the render thread
@@ -26,8 +33,9 @@ struct PsCore {
     std::atomic<LONG> color{CLR_DEFAULT};  // as set, re-resolved when the table changes
     std::atomic<std::uint32_t> rgb{0};     // `color` resolved, ready for the pixel loops
     // The pixels of `surface` when it has no observer, and so stays as it
-    // is (a memory bitmap); otherwise null and a size of 0 x 0, so that
-    // every pel lies outside and drawing takes the long way.
+    // is (a memory bitmap), and nobody observes drawing; otherwise null and
+    // a size of 0 x 0, so that every pel lies outside and drawing takes the
+    // long way.
     std::uint32_t* plainBits = nullptr;
     LONG plainCx = 0;
     LONG plainCy = 0;
@@ -45,7 +53,8 @@ struct PsCore {
     void drawOn(Surface* s)
     {
         surface = s;
-        const bool plain = s != nullptr && s->observer == nullptr && s->bits != nullptr && s->cx > 0 && s->cy > 0;
+        const bool plain = s != nullptr && s->observer == nullptr && s->bits != nullptr && s->cx > 0 && s->cy > 0 &&
+                           drawingObserver.load(std::memory_order_relaxed) == nullptr;
         plainBits = plain ? s->bits : nullptr;
         plainCx = plain ? s->cx : 0;
         plainCy = plain ? s->cy : 0;
